@@ -1,0 +1,32 @@
+# One static library per source folder: quorvalen_module(NAME qv_x DEPS ...) globs the
+# folder's .cpp files, so adding a file needs no CMake edit.
+function(quorvalen_module)
+  cmake_parse_arguments(M "" "NAME" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(ex IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
+  endforeach()
+  if(sources)
+    add_library(${M_NAME} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${M_NAME} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${M_NAME} ${scope} "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${M_NAME} ${scope} ${M_DEPS} Threads::Threads)
+endfunction()
+
+# One GoogleTest executable per test folder; every test case becomes a CTest test.
+function(quorvalen_unit_tests)
+  cmake_parse_arguments(T "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  add_executable(${T_NAME} ${sources})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUORVALEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+include(GoogleTest)
