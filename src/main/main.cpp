@@ -1,13 +1,17 @@
-#include <cstdio>
+#include <csignal>
+#include <string>
+#include <vector>
 
+#include "main/entry.h"
 #include "plattform/fatal.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  // A vanished reader (a closed pipe, the guard) must give a write error, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Arguments are passed on byte for byte; texts that reach a record are made valid UTF-8 there.
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    std::puts("Quorvalen");
-    return 0;
+    return quorvalen::run_program(arguments);
   } catch (const quorvalen::FatalUnwind&) {
     return quorvalen::FATAL_EXIT_CODE;
   }

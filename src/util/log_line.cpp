@@ -1,17 +1,53 @@
 #include "util/log_line.h"
 
-#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "util/report_text.h"
 
 namespace quorvalen {
 namespace {
-const auto PROCESS_START = std::chrono::steady_clock::now();
+
+std::mutex& forwarder_lock() {
+  static std::mutex lock;
+  return lock;
 }
 
+// Shared so a line in flight keeps its forwarder alive while another thread replaces it.
+std::shared_ptr<const LogLineForwarder>& installed_forwarder() {
+  static std::shared_ptr<const LogLineForwarder> forwarder;
+  return forwarder;
+}
+
+}  // namespace
+
 void record_log_line(const std::string& text) {
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - PROCESS_START).count();
-  std::printf("  [%5.1f s] %s\n", seconds, text.c_str());
-  std::fflush(stdout);
+  std::string cleaned = clean_report_text(text);
+  if (cleaned.empty()) return;
+  std::shared_ptr<const LogLineForwarder> forwarder;
+  {
+    std::lock_guard guard(forwarder_lock());
+    forwarder = installed_forwarder();
+  }
+  if (forwarder) (*forwarder)(cleaned);
+}
+
+void set_log_line_forwarder(LogLineForwarder forwarder) {
+  std::shared_ptr<const LogLineForwarder> next;
+  if (forwarder) next = std::make_shared<const LogLineForwarder>(std::move(forwarder));
+  std::lock_guard guard(forwarder_lock());
+  installed_forwarder() = std::move(next);
+}
+
+std::string format_console_log_line(double seconds, std::string_view text, std::string_view suffix) {
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "  [%5.1f s] ", seconds);
+  std::string line(stamp);
+  line.append(text);
+  line.append(suffix);
+  line.push_back('\n');
+  return line;
 }
 
 }  // namespace quorvalen

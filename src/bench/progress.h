@@ -1,0 +1,97 @@
+// Progress of the measuring parts and scenes as small events, delivered to one process-wide
+// sink (the window installs one; in console mode there is none and events are dropped).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "bench/geruest.h"
+
+namespace quorvalen {
+
+// Panels of the progress display.
+inline constexpr uint8_t PANEL_PROCESSOR = 0;
+inline constexpr uint8_t PANEL_MEMORY = 1;
+inline constexpr uint8_t PANEL_GRAPHICS = 2;
+inline constexpr uint8_t PANEL_DRIVE = 3;
+
+// PanelStatus codes.
+inline constexpr uint8_t PANEL_NO_DEVICE = 0;
+inline constexpr uint8_t PANEL_NOTHING_MEASURED = 1;
+inline constexpr uint8_t PANEL_SKIPPED = 2;
+
+// Answers of ask_graphics.
+inline constexpr uint8_t GRAPHICS_SKIP = 0;
+inline constexpr uint8_t GRAPHICS_GO_ON = 1;
+inline constexpr uint8_t GRAPHICS_NO_ANSWER = 2;
+
+// Texts are borrowed for the call only; a sink that keeps one copies it.
+struct StepsPlanned {
+  uint8_t panel = 0;
+  uint64_t count = 0;
+};
+struct SectionStarted {
+  uint8_t panel = 0;
+  uint64_t number = 0;  // counted from 1
+  uint64_t of = 0;
+  uint64_t steps = 0;
+  std::string_view label;
+};
+struct StepStarted {
+  uint8_t panel = 0;
+  std::string_view step_id;
+};
+struct PanelStatus {
+  uint8_t panel = 0;
+  uint8_t status = 0;
+};
+
+struct SceneTexts {
+  uint8_t phase = 0;  // 0 or 1
+  std::string_view title;
+  std::string_view detail;  // may be empty
+};
+struct SceneRates {
+  float rate = 0;
+  uint32_t number = 0;
+  float second_rate = 0;
+};
+struct SceneShare {
+  float share = 0;
+};
+struct SceneEnd {};
+
+// Alternative index = kind code 0..3 (SceneEnd carries code 4 on the wire).
+using SceneEvent = std::variant<SceneTexts, SceneRates, SceneShare, SceneEnd>;
+// Alternative index = kind code 0..4.
+using ProgressEvent = std::variant<StepsPlanned, SectionStarted, StepStarted, PanelStatus, SceneEvent>;
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // May make the caller wait briefly until the receiver has taken the event.
+  virtual void report(const ProgressEvent& event) = 0;
+  // Asks whether the graphics part, estimated at `seconds`, shall run; GRAPHICS_GO_ON when the
+  // countdown runs out.
+  virtual uint8_t ask_graphics(double seconds, Dauer countdown) = 0;
+  // Never waits; for background threads.
+  virtual void report_nowait(const ProgressEvent& event) = 0;
+};
+
+// Stores the sink (or none) and hands back the one installed before; works on a poisoned slot too.
+std::unique_ptr<ProgressSink> install_progress_sink(std::unique_ptr<ProgressSink> sink);
+
+// Delivers through report under the slot's lock; nothing without a sink or with a poisoned lock.
+void emit_progress(const ProgressEvent& event);
+
+// Delivers a scene event through report_nowait under the slot's lock.
+void emit_scene_progress(const SceneEvent& event);
+
+// Asks the installed sink under the slot's lock; nothing when no sink is installed or the lock
+// is poisoned (the caller then asks on the console).
+std::optional<uint8_t> ask_graphics_through_sink(double seconds, Dauer countdown);
+
+}  // namespace quorvalen

@@ -1,0 +1,31 @@
+// The folders the program works in: the store folder for unsent runs, the private temporary
+// root for scratch files, and the folder of the executable.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "plattform/ergebnis.h"
+
+namespace quorvalen {
+
+// $LOCALAPPDATA/Quorvalen when that is set and not empty, else $XDG_DATA_HOME/Quorvalen,
+// else ~/.local/share/Quorvalen. Only the path: nothing is created.
+std::filesystem::path store_folder();
+
+// The user's home folder ($HOME, else the password database), when known.
+std::optional<std::filesystem::path> home_folder();
+
+// The path as the user should read it: the home folder written as "~".
+std::string display_path(const std::filesystem::path& path);
+
+// $XDG_RUNTIME_DIR when it is a private folder of this user, else $TMPDIR (or /tmp) joined
+// with "quorvalen-<uid>", created with mode 0700. Refused when the folder is a link, belongs
+// to someone else or is open to others.
+Ergebnis<std::filesystem::path> private_temp_root();
+
+// The folder that holds the running executable (/proc/self/exe).
+Ergebnis<std::filesystem::path> executable_folder();
+
+}  // namespace quorvalen

@@ -1,0 +1,166 @@
+#include "report/resend.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "plattform/std_handles.h"
+#include "report/console_output.h"
+#include "report/console_send.h"
+#include "store/run_files.h"
+#include "store/run_scan.h"
+#include "store/store_files.h"
+#include "store/store_folders.h"
+#include "upload/send_filing.h"
+#include "util/ids.h"
+
+namespace quorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t ORPHAN_TOKEN_AGE_S = 600;
+
+std::string stale_reason_text(const std::string& reason) {
+  return "stale: " + reason +
+         "\n\n"
+         "Dieser Lauf gehoert zu einem anderen Stand als der Client, der ihn vorgefunden hat.\n"
+         "Er wurde NICHT gesendet: der Endpunkt nimmt diese Nummer nicht mehr an (426),\n"
+         "und eine Anfrage, deren Antwort feststeht, wird nicht gestellt.\n"
+         "Die Datei daneben bleibt liegen, bis sie jemand loescht.\n";
+}
+
+// Only files named like the store's own runs are ever deleted; a file someone put there
+// stays where it is.
+bool named_like_a_run(const fs::path& path) { return is_valid_run_id(path.stem().string()); }
+
+void file_stale_runs(const RunScan& scan, bool local, const ResendCallback& callback) {
+  ResendStaleFiled filed;
+  for (const auto& [path, reason] : scan.stale) {
+    if (local) {
+      if (named_like_a_run(path) && delete_run_files(path).ok()) filed.runs.push_back({path, reason});
+    } else if (auto moved = file_into_rejected(path, stale_reason_text(reason))) {
+      filed.runs.push_back({*moved, reason});
+    }
+  }
+  if (!filed.runs.empty()) callback(filed);
+}
+
+void remove_orphaned_tokens(const fs::path& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const std::int64_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(listing)) {
+    const fs::path token = folder / entry->d_name;
+    if (token.extension() != ".token" || !named_like_a_run(token) || !is_own_plain_file(token)) continue;
+    if (fs::exists(fs::path(token).replace_extension(".json"))) continue;
+    struct stat info {};
+    if (::lstat(token.c_str(), &info) != 0) continue;
+    const std::int64_t age = now - static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    if (age >= ORPHAN_TOKEN_AGE_S) ::unlink(token.c_str());
+  }
+  ::closedir(listing);
+}
+
+void clean_local_store(const RunScan& scan) {
+  for (const fs::path& path : scan.unreadable) {
+    if (named_like_a_run(path)) (void)delete_run_files(path);
+  }
+  remove_orphaned_tokens(local_store_dir());
+}
+
+ResendEvent event_for(const fs::path& run_file, const SendOutcome& outcome, const FilingResult& filing,
+                      const std::string& token, bool local) {
+  const std::string id = run_file.stem().string();
+  if (const auto* sent = std::get_if<SendSent>(&outcome.kind)) {
+    std::optional<std::string> key_address;
+    if (local) key_address = result_page_address(sent->url, token);
+    return ResendSent{id, sent->url, key_address};
+  }
+  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) return ResendRefused{id, refused->error, refused->reason};
+  const std::string text = std::holds_alternative<SendNewTask>(outcome.kind) ? std::get<SendNewTask>(outcome.kind).reason
+                                                                           : std::get<SendFailed>(outcome.kind).text;
+  if (const auto* removed = std::get_if<FailedRemoved>(&filing); removed != nullptr && !removed->error) {
+    return ResendDiscarded{id, text};
+  }
+  return ResendKept{id, text};
+}
+
+}  // namespace
+
+void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const ResendCallback& callback,
+                         std::string_view server_base) {
+  const bool local = uses_local_store();
+  auto scan = scan_run_folder(store_dir());
+  if (scan) file_stale_runs(*scan, local, callback);
+  if (local && scan) clean_local_store(*scan);
+  if (!send) return;
+
+  auto pending = pending_runs();
+  if (!pending || pending->empty()) return;
+  std::vector<fs::path> chosen;
+  for (const fs::path& path : *pending) {
+    if (chosen.size() == RESEND_BATCH) break;
+    if (!skip || path != *skip) chosen.push_back(path);
+  }
+  if (chosen.empty()) return;
+  callback(ResendStarting{pending->size(), chosen.size()});
+  for (const fs::path& run_file : chosen) {
+    const SendOutcome outcome = upload_run_file(run_file, ignore_send_phase, server_base);
+    // Read before filing: filing may delete the side file.
+    auto token = read_delete_token(run_file);
+    const std::string key = token && token->has_value() ? **token : std::string();
+    const FilingResult filing = file_send_outcome(run_file, outcome);
+    callback(event_for(run_file, outcome, filing, key, local));
+    const auto* failed = std::get_if<SendFailed>(&outcome.kind);
+    if (failed != nullptr && failed->not_ready) {
+      callback(ResendAborted{});
+      return;
+    }
+  }
+}
+
+void print_resend_outcome(bool runs_mode, const ResendEvent& event) {
+  if (const auto* stale = std::get_if<ResendStaleFiled>(&event)) {
+    std::string text = "\n" + std::to_string(stale->runs.size()) +
+                       " liegengebliebene(r) Lauf/Laeufe gehoeren zu einem anderen Stand und werden nicht gesendet:\n";
+    for (const StaleRun& run : stale->runs) {
+      text += "  " + run.path.stem().string() + ": " + run.reason +
+              (runs_mode ? " — nach runs/rejected verschoben\n" : " — geloescht\n");
+    }
+    print_text(text);
+  } else if (const auto* starting = std::get_if<ResendStarting>(&event)) {
+    if (starting->count < starting->total) {
+      print_text("\n" + std::to_string(starting->total) + " Laeufe liegen noch " +
+                 (runs_mode ? "in runs/" : "in der Warteschlange") + "; die " + std::to_string(starting->count) +
+                 " aeltesten werden nachgeladen.\n");
+    } else {
+      print_text("\n" + std::to_string(starting->count) + " liegengebliebene(r) Lauf/Laeufe werden nachgeladen.\n");
+    }
+  } else if (const auto* sent = std::get_if<ResendSent>(&event)) {
+    print_text("  " + sent->id + ": angenommen, " + printable_address(sent->url) + "\n");
+    if (sent->key_address && (OUTPUT_REDIRECTED.load() || !open_in_browser(*sent->key_address))) {
+      print_text("  Ergebnisseite mit Loeschschluessel: " + printable_address(*sent->key_address) + "\n");
+    }
+  } else if (const auto* refused = std::get_if<ResendRefused>(&event)) {
+    print_text("  " + refused->id + ": abgelehnt (" + refused->error + ": " + refused->reason +
+               ") — wird nicht erneut gesendet\n");
+  } else if (const auto* kept = std::get_if<ResendKept>(&event)) {
+    print_text("  " + kept->id + ": bleibt liegen (" + kept->text + ")\n");
+  } else if (const auto* discarded = std::get_if<ResendDiscarded>(&event)) {
+    print_text("  " + discarded->id + ": nicht sendbar, verworfen (" + discarded->text + ")\n");
+  } else {
+    print_text("  (abgebrochen — das Netz oder der Server ist nicht bereit)\n");
+  }
+}
+
+void resend_after_run(bool send_allowed, const fs::path& just_sent, std::string_view server_base) {
+  const bool runs_mode = !uses_local_store();
+  resend_pending_runs(
+      send_allowed, just_sent, [runs_mode](const ResendEvent& event) { print_resend_outcome(runs_mode, event); },
+      server_base);
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,117 @@
+#include "store/run_scan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "json/parse.h"
+#include "json/utf8.h"
+#include "run_record/run.h"
+#include "store/store_files.h"
+#include "store/store_folders.h"
+
+namespace quorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sorts after every real time text.
+constexpr const char* MISSING_START = "9999";
+
+bool has_json_extension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot != std::string::npos && dot != 0 && name.compare(dot + 1, std::string::npos, "json") == 0;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const JsonValue* value) {
+  if (value == nullptr || value->kind() != JsonValue::Kind::Unsigned) return std::nullopt;
+  return value->as_unsigned();
+}
+
+struct Sorted {
+  std::vector<std::pair<std::string, fs::path>> pending;
+  RunScan scan;
+};
+
+void classify(const fs::path& path, Sorted& sorted) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return;  // a passing read error is not the file's fault
+  if (to_valid_utf8(*bytes) != *bytes) {
+    sorted.scan.unreadable.push_back(path);
+    return;
+  }
+  auto parsed = parse_json(*bytes);
+  if (!parsed || !parsed.value().is_object() || parsed.value().as_object().empty()) {
+    sorted.scan.unreadable.push_back(path);
+    return;
+  }
+  const JsonValue& run = parsed.value();
+  const auto bench = non_negative_integer(run.find("bench_version"));
+  const auto schema = non_negative_integer(run.find("schema_version"));
+  if (bench && *bench != BENCH_VERSION) {
+    sorted.scan.stale.emplace_back(path, "bench_version " + std::to_string(*bench) + ", dieser Bau ist " +
+                                             std::to_string(BENCH_VERSION));
+    return;
+  }
+  if (schema && *schema != SCHEMA_VERSION) {
+    sorted.scan.stale.emplace_back(path, "schema_version " + std::to_string(*schema) + ", dieser Bau ist " +
+                                             std::to_string(SCHEMA_VERSION));
+    return;
+  }
+  const JsonValue* results = run.find("results");
+  if (schema && results != nullptr && results->is_array() && !results->as_array().empty()) {
+    const JsonValue* started = run.find("started_at");
+    const bool has_start = started != nullptr && started->kind() == JsonValue::Kind::String;
+    sorted.pending.emplace_back(has_start ? started->as_string() : MISSING_START, path);
+    return;
+  }
+  sorted.scan.without_values.push_back(path);
+}
+
+}  // namespace
+
+Ergebnis<RunScan> scan_run_folder(const fs::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return RunScan{};
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return io_error(folder, errno);
+  std::vector<fs::path> candidates;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      const int error = errno;
+      ::closedir(listing);
+      if (error != 0) return io_error(folder, error);
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (has_json_extension(name) && is_regular_file_at(folder / name)) candidates.push_back(folder / name);
+  }
+  Sorted sorted;
+  for (const fs::path& path : candidates) classify(path, sorted);
+  std::stable_sort(sorted.pending.begin(), sorted.pending.end());
+  std::stable_sort(sorted.scan.unreadable.begin(), sorted.scan.unreadable.end());
+  std::stable_sort(sorted.scan.without_values.begin(), sorted.scan.without_values.end());
+  std::stable_sort(sorted.scan.stale.begin(), sorted.scan.stale.end());
+  for (auto& [key, path] : sorted.pending) sorted.scan.pending.push_back(std::move(path));
+  return std::move(sorted.scan);
+}
+
+Ergebnis<std::vector<fs::path>> pending_runs() {
+  QV_WERT(RunScan scan, scan_run_folder(store_dir()));
+  return std::move(scan.pending);
+}
+
+Ergebnis<std::vector<fs::path>> unreadable_runs() {
+  QV_WERT(RunScan scan, scan_run_folder(store_dir()));
+  std::vector<fs::path> all = std::move(scan.unreadable);
+  all.insert(all.end(), scan.without_values.begin(), scan.without_values.end());
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+}  // namespace quorvalen

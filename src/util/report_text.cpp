@@ -1,0 +1,154 @@
+#include "util/report_text.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+constexpr std::string_view ELLIPSIS = "\u2026";
+
+struct Word {
+  std::string text;
+  std::size_t characters = 0;
+};
+
+// Decodes one scalar value at pos and advances pos; a malformed sequence yields U+FFFD
+// and consumes one byte.
+char32_t next_scalar(std::string_view text, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || pos + length > text.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  char32_t value = lead & (0xFF >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    value = (value << 6) | (byte(pos + i) & 0x3F);
+  }
+  static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < SMALLEST[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    ++pos;
+    return 0xFFFD;
+  }
+  pos += length;
+  return value;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Unicode White_Space; the control characters among it are already blanks here.
+bool is_white_space(char32_t c) {
+  return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::vector<Word> split_words(std::string_view text) {
+  std::vector<Word> words;
+  Word current;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = next_scalar(text, pos);
+    if (is_control(c)) c = U' ';
+    if (is_white_space(c)) {
+      if (current.characters > 0) words.push_back(std::move(current));
+      current = Word{};
+      continue;
+    }
+    append_utf8(current.text, c);
+    ++current.characters;
+  }
+  if (current.characters > 0) words.push_back(std::move(current));
+  return words;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "%NAME%"-like: some piece after a percent sign is made only of letters and underscores.
+bool names_environment_variable(std::string_view word) {
+  std::size_t percent = word.find('%');
+  if (percent == std::string_view::npos) return false;
+  std::string_view rest = word.substr(percent + 1);
+  while (true) {
+    std::size_t next = rest.find('%');
+    std::string_view piece = rest.substr(0, next);
+    bool letters_only = !piece.empty();
+    for (char c : piece) letters_only = letters_only && (is_ascii_letter(c) || c == '_');
+    if (letters_only) return true;
+    if (next == std::string_view::npos) return false;
+    rest = rest.substr(next + 1);
+  }
+}
+
+// Paths ("C:\x", "/home/x", "~/x", "D:daten") and variable references would leak user names.
+bool is_path_like(std::string_view word) {
+  if (word.find('\\') != std::string_view::npos) return true;
+  if (word.find('/') != std::string_view::npos) return true;
+  if (word.size() >= 2 && is_ascii_letter(word[0]) && word[1] == ':') return true;
+  return names_environment_variable(word);
+}
+
+}  // namespace
+
+std::string clean_report_text(std::string_view text) {
+  std::vector<Word> words = split_words(text);
+  bool cut_at_path = false;
+  std::size_t kept_words = 0;
+  std::size_t characters = 0;
+  for (const Word& word : words) {
+    if (is_path_like(word.text)) {
+      cut_at_path = true;
+      break;
+    }
+    characters += word.characters + (kept_words > 0 ? 1 : 0);
+    ++kept_words;
+  }
+  words.resize(kept_words);
+
+  std::string out;
+  if (characters > REPORT_TEXT_WIDTH) {
+    std::size_t width = 0;
+    for (const Word& word : words) {
+      if (width + 1 + word.characters > REPORT_TEXT_WIDTH) break;
+      if (!out.empty()) out.push_back(' ');
+      out += word.text;
+      width += (width > 0 ? 1 : 0) + word.characters;
+    }
+    out += ELLIPSIS;
+    return out;
+  }
+  for (const Word& word : words) {
+    if (!out.empty()) out.push_back(' ');
+    out += word.text;
+  }
+  if (cut_at_path) out += ELLIPSIS;
+  return out;
+}
+
+}  // namespace quorvalen

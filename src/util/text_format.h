@@ -1,0 +1,19 @@
+// Number and column formatting of the console texts: fixed decimals ("{:.1}") and columns
+// whose widths count characters, not bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quorvalen {
+
+// The value with exactly `decimals` decimals, rounded as printf does.
+std::string fixed_decimals(double value, int decimals);
+
+// Characters of a UTF-8 text (code points).
+std::size_t display_width(const std::string& text);
+
+std::string pad_left(const std::string& text, std::size_t width);
+std::string pad_right(const std::string& text, std::size_t width);
+
+}  // namespace quorvalen

@@ -1,0 +1,194 @@
+#include "bench/cpu/cpu_part.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <mutex>
+#include <set>
+
+#include "bench/cpu/cpu_features.h"
+#include "bench/progress.h"
+#include "bench/stop_flag.h"
+#include "diagnostics/diagnostics.h"
+#include "fixture_topology.h"
+
+namespace quorvalen {
+namespace {
+
+TEST(BackgroundLoad, ShareTakenByOtherPrograms) {
+  EXPECT_DOUBLE_EQ(background_load(1.0e9, 6.0e9, 8), 0.25);
+  EXPECT_DOUBLE_EQ(background_load(1.0e9, 9.0e9, 8), 0.0);  // clamped
+  EXPECT_DOUBLE_EQ(background_load(1.0e9, 0.0, 8), 1.0);
+  EXPECT_DOUBLE_EQ(background_load(0.0, 6.0e9, 8), 0.0);  // no reference
+}
+
+TEST(PlannedSteps, PanelCounts) {
+  struct Case {
+    uint64_t groups, processors;
+    bool all;
+    uint64_t processor_panel, memory_panel;
+  };
+  for (const Case& c : std::vector<Case>{
+           {2, 16, true, 18, 6},  // hybrid
+           {1, 1, true, 12, 4},   // one processor: no curve step
+           {0, 8, true, 8, 2},    // no core group at all
+           {2, 16, false, 12, 4}, // --only cpu-1t
+       }) {
+    auto [processor_panel, memory_panel] = planned_step_counts(c.groups, c.processors, c.all);
+    EXPECT_EQ(processor_panel, c.processor_panel);
+    EXPECT_EQ(memory_panel, c.memory_panel);
+  }
+}
+
+CoreResult result(std::string core, double median) {
+  CoreResult r;
+  r.core = std::move(core);
+  r.median = median;
+  return r;
+}
+
+TEST(BandwidthPlausibility, DropsWhatTheBusCannotCarry) {
+  DIAGNOSTICS.take();
+  quorvalen::Run run;
+  run.hardware.memory.channels = 2;
+  run.hardware.memory.configured_mhz = 3200;
+  run.results = {result("cpu_mem_bw_1t", 60e9), result("cpu_mem_bw_nt", 61e9), result("cpu_mem_lat_1t", 1e12),
+                 result("cpu_mem_bw_1t_e-kerne", 50e9), result("cpu_mem_bw_x", std::numeric_limits<double>::quiet_NaN())};
+  std::vector<std::string> lines;
+  drop_implausible_bandwidth(run, [&](const std::string& l) { lines.push_back(l); });
+  std::vector<std::string> kept;
+  for (const CoreResult& r : run.results) kept.push_back(r.core);
+  EXPECT_EQ(kept, (std::vector<std::string>{"cpu_mem_lat_1t", "cpu_mem_bw_1t_e-kerne", "cpu_mem_bw_x"}));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "cpu_mem_bw_1t faellt weg: 60.0 GB/s ueber einer Busgrenze von 56.3 GB/s (2 Kanaele x 8 Byte x 3200 MT/s, "
+            "mit Reserve). Ueber diese Strecke passt der Wert nicht - gemessen wurde nicht der Speicher, sondern der "
+            "Cache. Kein Wert statt eines falschen.");
+  auto diagnostics = DIAGNOSTICS.take();
+  ASSERT_TRUE(diagnostics.has_value());
+  ASSERT_EQ(diagnostics->dropped.size(), 2u);
+  EXPECT_EQ(diagnostics->dropped[0].core, "cpu_mem_bw_1t");
+  EXPECT_EQ(diagnostics->dropped[0].reason,
+            "60.0 GB je Sekunde ueber einer Busgrenze von 56.3 GB je Sekunde - gemessen wurde der Cache und nicht der "
+            "Speicher");
+
+  quorvalen::Run unknown_channels;
+  unknown_channels.hardware.memory.configured_mhz = 3200;
+  unknown_channels.results = {result("cpu_mem_bw_1t", 1e15)};
+  drop_implausible_bandwidth(unknown_channels, [](const std::string&) {});
+  EXPECT_EQ(unknown_channels.results.size(), 1u);
+}
+
+// Collects the events the part sends.
+class StepSink : public ProgressSink {
+ public:
+  void report(const ProgressEvent& event) override {
+    std::lock_guard lock(mutex);
+    if (auto* p = std::get_if<StepsPlanned>(&event)) planned.push_back({p->panel, p->count});
+    if (auto* s = std::get_if<StepStarted>(&event)) steps.push_back(std::to_string(s->panel) + ":" + std::string(s->step_id));
+  }
+  uint8_t ask_graphics(double, Dauer) override { return GRAPHICS_GO_ON; }
+  void report_nowait(const ProgressEvent&) override {}
+
+  std::mutex mutex;
+  std::vector<std::pair<uint8_t, uint64_t>> planned;
+  std::vector<std::string> steps;
+};
+
+Geruest quick() {
+  Geruest g;
+  g.wiederholungen = 3;
+  g.abschnitte = 4;
+  g.dauer = std::chrono::milliseconds(30);
+  g.aufwaermen = std::chrono::milliseconds(30);
+  return g;
+}
+
+// Two real processors without known L3, so the memory kernels take their minimum sizes.
+CpuMachine two_processors(CpuTopology topology) { return CpuMachine{[topology] { return topology; }, 2}; }
+
+TEST(CpuPart, MeasuresEveryKernelSingleAndMultiThreadWithTheCurve) {
+  quorvalen::Run run;
+  std::vector<std::string> lines;
+  run_cpu_part_on(two_processors({fixture_group("alle", {0x1, 0x2})}), run, quick(), false,
+                  [&](const std::string& l) { lines.push_back(l); });
+
+  ASSERT_TRUE(run.integrity.workload_hash.has_value());
+  EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
+  ASSERT_TRUE(run.system.background_load.has_value());
+  EXPECT_GE(*run.system.background_load, 0.0);
+  EXPECT_LE(*run.system.background_load, 1.0);
+  ASSERT_EQ(run.system.bench_cores.size(), 1u);
+  EXPECT_EQ(run.system.bench_cores[0].group, "alle");
+  EXPECT_EQ(run.system.bench_cores[0].index, 1u);
+
+  std::set<std::string> cores;
+  for (const CoreResult& r : run.results) {
+    cores.insert(r.core);
+    EXPECT_GT(r.median, 0) << r.core;
+    EXPECT_GE(r.repeats, 3u) << r.core;
+    EXPECT_EQ(r.raw.size(), r.repeats) << r.core;
+    EXPECT_EQ(r.segments.size(), 4u) << r.core;
+    EXPECT_TRUE(r.params.segment_s.has_value()) << r.core;
+    EXPECT_EQ(r.params.threads, r.core.ends_with("_nt") ? 2u : 1u) << r.core;
+    EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
+  }
+  std::set<std::string> expected;
+  for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress", "cpu_mem_bw",
+                           "cpu_mem_lat"}) {
+    if (name == "cpu_crypto" && !has_aes()) continue;
+    expected.insert(name + "_1t");
+    expected.insert(name + "_nt");
+  }
+  EXPECT_EQ(cores, expected);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "cpu_int_scalar, ein Thread (alle)") != lines.end(), true);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "cpu_fp_simd, alle 2 Threads") != lines.end(), true);
+
+  ASSERT_TRUE(run.scaling.has_value());
+  EXPECT_EQ(run.scaling->core, "cpu_fp_simd");
+  ASSERT_EQ(run.scaling->points.size(), 2u);
+  EXPECT_EQ(run.scaling->points[0].threads, 1u);
+  EXPECT_EQ(run.scaling->points[1].threads, 2u);
+}
+
+TEST(CpuPart, SingleThreadOnlyOnAHybridProcessor) {
+  quorvalen::Run run;
+  std::vector<std::string> lines;
+  auto sink = std::make_unique<StepSink>();
+  StepSink* seen = sink.get();
+  install_progress_sink(std::move(sink));
+  run_cpu_part_on(two_processors({fixture_group("p-kerne", {0x1}, std::nullopt, 0, 1),
+                                  fixture_group("e-kerne", {0x2}, std::nullopt, 0, 0)}),
+                  run, quick(), true, [&](const std::string& l) { lines.push_back(l); });
+  auto planned = seen->planned;
+  auto steps = seen->steps;
+  install_progress_sink(nullptr);
+
+  EXPECT_EQ(planned, (std::vector<std::pair<uint8_t, uint64_t>>{{0, 12}, {1, 4}}));
+  EXPECT_EQ(steps.front(), "0:vorpruefung");
+  EXPECT_EQ(steps[1], "0:vorlauf");
+  EXPECT_EQ(steps.size(), 2u + 14u);
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "1:cpu_mem_lat_1t_e-kerne"), steps.end());
+  ASSERT_EQ(run.system.bench_cores.size(), 2u);
+  EXPECT_EQ(run.system.bench_cores[1].group, "e-kerne");
+  for (const CoreResult& r : run.results) {
+    EXPECT_TRUE(r.core.ends_with("_1t_p-kerne") || r.core.ends_with("_1t_e-kerne")) << r.core;
+  }
+  EXPECT_EQ(run.results.size(), has_aes() ? 14u : 12u);
+  EXPECT_FALSE(run.scaling.has_value());
+  EXPECT_EQ(lines.back(), "Vielthread-Kerne und Skalierungskurve uebersprungen (Teillauf)");
+}
+
+TEST(CpuPart, StopRequestEndsBeforeMeasuring) {
+  quorvalen::Run run;
+  STOP_REQUESTED.store(true);
+  run_cpu_part_on(two_processors({fixture_group("alle", {0x1, 0x2})}), run, quick(), false, [](const std::string&) {});
+  STOP_REQUESTED.store(false);
+  EXPECT_TRUE(run.integrity.workload_hash.has_value());
+  EXPECT_TRUE(run.system.background_load.has_value());
+  EXPECT_TRUE(run.results.empty());
+  EXPECT_TRUE(run.system.bench_cores.empty());
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,130 @@
+// Starts the built program the way a shell would, with each standard handle a file, a pipe,
+// /dev/null or closed, and collects what it wrote and its exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvalen::e2e {
+
+enum class Handle { File, Pipe, Null, Closed, Terminal };  // Terminal: a pseudo-terminal nobody reads
+
+struct Started {
+  int exit_code = -1;
+  std::string out;  // for Handle::File and Handle::Pipe
+  std::string err;
+};
+
+struct Launch {
+  std::vector<std::string> args{};
+  std::map<std::string, std::string> env{};  // added to (or replacing in) this process's environment
+  std::vector<std::string> unset{};        // removed from it
+  std::string input{};                     // standard input as a file with this content
+  Handle in = Handle::File;
+  Handle out = Handle::File;
+  Handle err = Handle::File;
+};
+
+inline std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline std::filesystem::path scratch_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvalen-e2e-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  return made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+inline Started run_binary(const Launch& launch) {
+  const std::filesystem::path folder = scratch_folder();
+  const std::filesystem::path in_file = folder / "in", out_file = folder / "out", err_file = folder / "err";
+  std::ofstream(in_file, std::ios::binary) << launch.input;
+
+  int out_pipe[2] = {-1, -1};
+  int terminal = -1;
+  std::string terminal_name;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  auto route = [&](int fd, Handle handle, const std::filesystem::path& file, int flags) {
+    switch (handle) {
+      case Handle::File: posix_spawn_file_actions_addopen(&actions, fd, file.c_str(), flags, 0600); break;
+      case Handle::Null: posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0); break;
+      case Handle::Closed: posix_spawn_file_actions_addclose(&actions, fd); break;
+      case Handle::Terminal:
+        if (terminal < 0) {
+          terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+          if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return;
+          terminal_name = ::ptsname(terminal);
+        }
+        posix_spawn_file_actions_addopen(&actions, fd, terminal_name.c_str(), O_RDWR | O_NOCTTY, 0);
+        break;
+      case Handle::Pipe:
+        if (out_pipe[0] < 0 && ::pipe2(out_pipe, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], fd);
+        break;
+    }
+  };
+  route(0, launch.in, in_file, O_RDONLY);
+  route(1, launch.out, out_file, O_WRONLY | O_CREAT | O_TRUNC);
+  route(2, launch.err, err_file, O_WRONLY | O_CREAT | O_TRUNC);
+
+  std::map<std::string, std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    std::size_t eq = text.find('=');
+    if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  for (const auto& name : launch.unset) env.erase(name);
+  for (const auto& [name, value] : launch.env) env[name] = value;
+  std::vector<std::string> env_texts;
+  for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string binary = QUORVALEN_BINARY;
+  std::vector<std::string> arg_texts{binary};
+  arg_texts.insert(arg_texts.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (auto& text : arg_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  Started started;
+  pid_t child = -1;
+  int failed = ::posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+  if (failed == 0) {
+    std::string piped;
+    if (out_pipe[0] >= 0) {
+      char buffer[4096];
+      ssize_t got;
+      while ((got = ::read(out_pipe[0], buffer, sizeof buffer)) > 0) piped.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    started.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    started.out = launch.out == Handle::Pipe ? piped : read_whole(out_file);
+    started.err = launch.err == Handle::Pipe ? piped : read_whole(err_file);
+  }
+  if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+  if (terminal >= 0) ::close(terminal);
+  std::filesystem::remove_all(folder);
+  return started;
+}
+
+}  // namespace quorvalen::e2e

@@ -1,0 +1,100 @@
+#include "plattform/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace quorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnv {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class Folders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quorvalen-folders-XXXXXX").string();
+    scratch_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+  fs::path scratch_;
+  ScopedEnv env_;
+};
+
+TEST_F(Folders, StoreFolderFollowsTheEnvironment) {
+  env_.set("HOME", "/home/anna");
+  env_.set("LOCALAPPDATA", "/daten");
+  env_.set("XDG_DATA_HOME", "/xdg");
+  EXPECT_EQ(store_folder(), fs::path("/daten/Quorvalen"));
+  env_.set("LOCALAPPDATA", "");
+  EXPECT_EQ(store_folder(), fs::path("/xdg/Quorvalen"));
+  env_.set("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(store_folder(), fs::path("/home/anna/.local/share/Quorvalen"));
+}
+
+TEST_F(Folders, DisplayPathWritesTheHomeFolderAsTilde) {
+  env_.set("HOME", "/home/anna/");
+  EXPECT_EQ(display_path("/home/anna/.local/share/Quorvalen"), "~/.local/share/Quorvalen");
+  EXPECT_EQ(display_path("/home/anna"), "~");
+  EXPECT_EQ(display_path("/home/annabel/x"), "/home/annabel/x");
+  EXPECT_EQ(display_path("/tmp/x"), "/tmp/x");
+}
+
+TEST_F(Folders, PrivateTempRootIsMadePrivateOrRefused) {
+  env_.set("XDG_RUNTIME_DIR", std::nullopt);
+  env_.set("TMPDIR", scratch_.string());
+  const fs::path expected = scratch_ / ("quorvalen-" + std::to_string(::getuid()));
+
+  auto made = private_temp_root();
+  ASSERT_TRUE(made.ok()) << made.fehler();
+  EXPECT_EQ(*made, expected);
+  struct stat info {};
+  ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(private_temp_root().ok());  // an existing private folder is taken again
+
+  ::chmod(expected.c_str(), 0755);
+  EXPECT_FALSE(private_temp_root().ok());
+
+  fs::remove_all(expected);
+  fs::create_directory(scratch_ / "elsewhere");
+  ::chmod((scratch_ / "elsewhere").c_str(), 0700);
+  fs::create_directory_symlink(scratch_ / "elsewhere", expected);
+  EXPECT_FALSE(private_temp_root().ok());  // a planted link is never followed
+}
+
+TEST_F(Folders, RuntimeFolderIsUsedOnlyWhenPrivate) {
+  const fs::path runtime = scratch_ / "run";
+  fs::create_directory(runtime);
+  env_.set("TMPDIR", scratch_.string());
+  env_.set("XDG_RUNTIME_DIR", runtime.string());
+  ::chmod(runtime.c_str(), 0700);
+  EXPECT_EQ(*private_temp_root(), runtime);
+  ::chmod(runtime.c_str(), 0755);
+  EXPECT_EQ(*private_temp_root(), scratch_ / ("quorvalen-" + std::to_string(::getuid())));
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,147 @@
+#include "report/resend.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "plattform/std_handles.h"
+#include "report/capture_stdout.h"
+#include "store/run_saving.h"
+#include "upload/fake_server.h"
+
+namespace quorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FakeServer;
+using test_support::ScratchStore;
+
+// Stores runs started one minute apart, oldest first.
+std::vector<fs::path> store_runs(int count, std::vector<quorvalen::Run>* runs = nullptr) {
+  std::vector<fs::path> paths;
+  for (int i = 0; i < count; ++i) {
+    const quorvalen::Run run = test_support::sample_run("2026-12-14T06:" + std::to_string(10 + i) + ":00Z");
+    paths.push_back(save_run(run).wert());
+    if (runs) runs->push_back(run);
+  }
+  return paths;
+}
+
+std::string describe(const ResendEvent& event) {
+  if (const auto* s = std::get_if<ResendStarting>(&event)) {
+    return "starting " + std::to_string(s->total) + "/" + std::to_string(s->count);
+  }
+  if (const auto* s = std::get_if<ResendSent>(&event)) return "sent " + s->id + (s->key_address ? " with key" : "");
+  if (const auto* r = std::get_if<ResendRefused>(&event)) return "refused " + r->id;
+  if (const auto* k = std::get_if<ResendKept>(&event)) return "kept " + k->id;
+  if (const auto* d = std::get_if<ResendDiscarded>(&event)) return "discarded " + d->id;
+  if (const auto* f = std::get_if<ResendStaleFiled>(&event)) return "stale " + std::to_string(f->runs.size());
+  return "aborted";
+}
+
+std::vector<std::string> resend(bool send, const std::optional<fs::path>& skip, const std::string& base) {
+  std::vector<std::string> events;
+  resend_pending_runs(send, skip, [&](const ResendEvent& e) { events.push_back(describe(e)); }, base);
+  return events;
+}
+
+std::string id_of(const fs::path& path) { return path.stem().string(); }
+
+TEST(ResendPendingRuns, SendsTheFiveOldestAndLeavesTheRest) {
+  ScratchStore store;
+  FakeServer server;
+  const auto paths = store_runs(7);
+  std::vector<std::string> expected = {"starting 7/5"};
+  for (int i = 0; i < 5; ++i) expected.push_back("sent " + id_of(paths[i]) + " with key");
+  EXPECT_EQ(resend(true, std::nullopt, server.base()), expected);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(fs::exists(paths[i]), i >= 5) << i;
+}
+
+TEST(ResendPendingRuns, LeavesOutTheRunJustSent) {
+  ScratchStore store;
+  FakeServer server;
+  const auto paths = store_runs(3);
+  EXPECT_EQ(resend(true, paths[0], server.base()),
+            (std::vector<std::string>{"starting 3/2", "sent " + id_of(paths[1]) + " with key", "sent " + id_of(paths[2]) + " with key"}));
+  EXPECT_TRUE(fs::exists(paths[0]));
+}
+
+TEST(ResendPendingRuns, StopsAtTheFirstNotReadyFailure) {
+  ScratchStore store;
+  FakeServer server(R"({"submit": [null, {"status": 503}]})");
+  const auto paths = store_runs(5);
+  EXPECT_EQ(resend(true, std::nullopt, server.base()),
+            (std::vector<std::string>{"starting 5/5", "sent " + id_of(paths[0]) + " with key", "kept " + id_of(paths[1]), "aborted"}));
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(fs::exists(paths[i])) << i;
+}
+
+TEST(ResendPendingRuns, SaysSoWhenItDiscardsARunItCannotSend) {
+  ScratchStore store;
+  FakeServer server;
+  const auto paths = store_runs(1);
+  fs::remove(fs::path(paths[0]).replace_extension(".token"));
+  EXPECT_EQ(resend(true, std::nullopt, server.base()), (std::vector<std::string>{"starting 1/1", "discarded " + id_of(paths[0])}));
+  EXPECT_FALSE(fs::exists(paths[0]));
+}
+
+TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
+  ScratchStore store;
+  const fs::path s = store.store();
+  const auto paths = store_runs(1);
+  quorvalen::Run no_values = test_support::sample_run();
+  no_values.results.clear();
+  const fs::path no_values_file = save_run(no_values).wert();  // a run, just not one to send
+  const std::string old_id = "0123456789ABCDEFGHJKMNPQRS", broken_id = "1123456789ABCDEFGHJKMNPQRS";
+  test_support::write_text(s / (old_id + ".json"), R"({"bench_version": 22, "results": [1]})");
+  test_support::write_text(s / (old_id + ".token"), "T");
+  test_support::write_text(s / (broken_id + ".json"), "{");
+  test_support::write_text(s / "notes.json", "{");  // not named like a run: somebody's own file
+  const std::string orphan_old = "2123456789ABCDEFGHJKMNPQRS.token", orphan_young = "3123456789ABCDEFGHJKMNPQRS.token";
+  for (const auto& name : {orphan_old, orphan_young, std::string(".token")}) test_support::write_text(s / name, "T");
+  const timespec an_hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ::utimensat(AT_FDCWD, (s / orphan_old).c_str(), an_hour_ago, 0);
+  ::utimensat(AT_FDCWD, (s / ".token").c_str(), an_hour_ago, 0);
+
+  EXPECT_EQ(resend(false, std::nullopt, test_support::unused_loopback_base()), (std::vector<std::string>{"stale 1"}));
+  for (const auto& gone : {old_id + ".json", old_id + ".token", broken_id + ".json", orphan_old}) {
+    EXPECT_FALSE(fs::exists(s / gone)) << gone;
+  }
+  for (const auto& stays : {std::string("notes.json"), orphan_young, std::string(".token")}) {
+    EXPECT_TRUE(fs::exists(s / stays)) << stays;
+  }
+  EXPECT_TRUE(fs::exists(paths[0]));
+  EXPECT_TRUE(fs::exists(fs::path(paths[0]).replace_extension(".token")));
+  EXPECT_TRUE(fs::exists(no_values_file));
+}
+
+TEST(PrintResendOutcome, WritesTheConsoleLinesOfEachEvent) {
+  OUTPUT_REDIRECTED = true;
+  const struct {
+    bool runs_mode;
+    ResendEvent event;
+    const char* expected;
+  } cases[] = {
+      {false, ResendStaleFiled{{{"/s/A.json", "bench_version 22, dieser Bau ist 23"}}},
+       "\n1 liegengebliebene(r) Lauf/Laeufe gehoeren zu einem anderen Stand und werden nicht gesendet:\n"
+       "  A: bench_version 22, dieser Bau ist 23 — geloescht\n"},
+      {true, ResendStaleFiled{{{"/r/rejected/A.json", "x"}}},
+       "\n1 liegengebliebene(r) Lauf/Laeufe gehoeren zu einem anderen Stand und werden nicht gesendet:\n"
+       "  A: x — nach runs/rejected verschoben\n"},
+      {false, ResendStarting{7, 5}, "\n7 Laeufe liegen noch in der Warteschlange; die 5 aeltesten werden nachgeladen.\n"},
+      {true, ResendStarting{3, 2}, "\n3 Laeufe liegen noch in runs/; die 2 aeltesten werden nachgeladen.\n"},
+      {false, ResendStarting{2, 2}, "\n2 liegengebliebene(r) Lauf/Laeufe werden nachgeladen.\n"},
+      {false, ResendSent{"A", "https://s/r/A", "https://s/r/A#key=T"},
+       "  A: angenommen, https://s/r/A\n  Ergebnisseite mit Loeschschluessel: https://s/r/A#key=T\n"},
+      {true, ResendSent{"A", "https://s/r/A", std::nullopt}, "  A: angenommen, https://s/r/A\n"},
+      {false, ResendRefused{"A", "dup", "schon da"}, "  A: abgelehnt (dup: schon da) — wird nicht erneut gesendet\n"},
+      {false, ResendKept{"A", "HTTP 500 ohne Begruendung"}, "  A: bleibt liegen (HTTP 500 ohne Begruendung)\n"},
+      {false, ResendDiscarded{"A", "kaputt"}, "  A: nicht sendbar, verworfen (kaputt)\n"},
+      {false, ResendAborted{}, "  (abgebrochen — das Netz oder der Server ist nicht bereit)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(capture_stdout([&] { print_resend_outcome(c.runs_mode, c.event); }), c.expected) << c.expected;
+  }
+}
+
+}  // namespace
+}  // namespace quorvalen
