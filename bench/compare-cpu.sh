@@ -6,7 +6,9 @@
 #
 # References (installed with apt-get when missing):
 #   memory bandwidth  mbw block-wise memcpy (1 MiB blocks), counted STREAM-style (read + write =
-#                     2 x the bytes copied); one huge memcpy takes a slower non-temporal path
+#                     2 x the bytes copied); one huge memcpy takes a slower non-temporal path.
+#                     A core's memcpy (string-move microcode) outruns plain load/store loops such
+#                     as ours or STREAM's, so expect ours at about three quarters of it
 #   memory latency    a plain C pointer chase over the same working set (Debian has no packaged
 #                     latency tool), compiled here with gcc -O2
 #   AES               openssl speed -evp aes-128-ecb (16 KiB blocks)

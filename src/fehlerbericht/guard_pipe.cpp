@@ -15,6 +15,7 @@
 #include "json/writer.h"
 #include "plattform/process.h"
 #include "run_record/run_json.h"
+#include "store/store_files.h"
 #include "store/store_folders.h"
 #include "util/report_text.h"
 
@@ -201,10 +202,7 @@ std::optional<WaechterLeitung> start_guard() {
   auto program = own_executable_path();
   if (!program) return std::nullopt;
   std::filesystem::path folder = reports_folder();
-  if (!uses_local_store()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-  }
+  if (!uses_local_store()) (void)create_private_folders(folder);  // the local store creates it on demand
   auto child = spawn_with_input_pipe(*program, {"--waechter", std::to_string(getpid()), folder.string()});
   if (!child) return std::nullopt;
   attach_guard_pipe(child->input_fd);

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ int main(int argc, char** argv) {
   try {
     return quorvalen::run_program(arguments);
   } catch (const quorvalen::FatalUnwind&) {
+    return quorvalen::FATAL_EXIT_CODE;
+  } catch (const std::exception& e) {
+    // An escaped exception is a fatal error too: the hooks report it (console, guard).
+    try {
+      quorvalen::fatal_error(std::string(e.what()));
+    } catch (const quorvalen::FatalUnwind&) {
+    }
     return quorvalen::FATAL_EXIT_CODE;
   }
 }

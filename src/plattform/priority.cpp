@@ -77,9 +77,9 @@ KeepAwake& KeepAwake::operator=(KeepAwake&& other) noexcept {
 
 // The inhibited command is "cat" reading a pipe that only we hold open: when this process
 // ends in any way, even killed, the pipe closes, cat ends and logind drops the inhibitor.
-KeepAwake KeepAwake::acquire() {
+KeepAwake KeepAwake::acquire(const char* bus_socket) {
   KeepAwake guard;
-  if (::access("/run/dbus/system_bus_socket", F_OK) != 0) return guard;
+  if (::access(bus_socket, F_OK) != 0) return guard;
   int feed[2];
   if (::pipe2(feed, O_CLOEXEC) != 0) return guard;
 

@@ -37,7 +37,8 @@ class KeepAwake {
   KeepAwake& operator=(KeepAwake&& other) noexcept;
   ~KeepAwake() { release(); }
 
-  static KeepAwake acquire();
+  // bus_socket: where the system bus listens (tests point it elsewhere).
+  static KeepAwake acquire(const char* bus_socket = "/run/dbus/system_bus_socket");
   void release();
   bool holding() const { return child_ > 0; }
 

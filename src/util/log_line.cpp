@@ -1,10 +1,10 @@
 #include "util/log_line.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "util/report_text.h"
+#include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
@@ -41,9 +41,7 @@ void set_log_line_forwarder(LogLineForwarder forwarder) {
 }
 
 std::string format_console_log_line(double seconds, std::string_view text, std::string_view suffix) {
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "  [%5.1f s] ", seconds);
-  std::string line(stamp);
+  std::string line = "  [" + pad_left(fixed_decimals(seconds, 1), 5) + " s] ";
   line.append(text);
   line.append(suffix);
   line.push_back('\n');

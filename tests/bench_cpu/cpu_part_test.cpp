@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -11,6 +12,7 @@
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "fixture_topology.h"
+#include "telemetry/telemetry_sample.h"
 
 namespace quorvalen {
 namespace {
@@ -151,15 +153,17 @@ TEST(CpuPart, MeasuresEveryKernelSingleAndMultiThreadWithTheCurve) {
   EXPECT_EQ(run.scaling->points[1].threads, 2u);
 }
 
-TEST(CpuPart, SingleThreadOnlyOnAHybridProcessor) {
+TEST(CpuPart, SingleThreadOnlyOnAHybridProcessorWithoutAes) {
   quorvalen::Run run;
   std::vector<std::string> lines;
   auto sink = std::make_unique<StepSink>();
   StepSink* seen = sink.get();
   install_progress_sink(std::move(sink));
+  hide_cpu_features_for_test(CPU_FEATURE_AES);
   run_cpu_part_on(two_processors({fixture_group("p-kerne", {0x1}, std::nullopt, 0, 1),
                                   fixture_group("e-kerne", {0x2}, std::nullopt, 0, 0)}),
                   run, quick(), true, [&](const std::string& l) { lines.push_back(l); });
+  hide_cpu_features_for_test(0);
   auto planned = seen->planned;
   auto steps = seen->steps;
   install_progress_sink(nullptr);
@@ -174,9 +178,13 @@ TEST(CpuPart, SingleThreadOnlyOnAHybridProcessor) {
   for (const CoreResult& r : run.results) {
     EXPECT_TRUE(r.core.ends_with("_1t_p-kerne") || r.core.ends_with("_1t_e-kerne")) << r.core;
   }
-  EXPECT_EQ(run.results.size(), has_aes() ? 14u : 12u);
+  // The crypto kernel cannot be built: one line per core group, no result, its step still counted.
+  EXPECT_EQ(run.results.size(), 12u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "cpu_crypto \u2014 nicht messbar auf diesem Rechner, kein Wert"), 2);
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "0:cpu_crypto_1t_p-kerne"), steps.end());
   EXPECT_FALSE(run.scaling.has_value());
   EXPECT_EQ(lines.back(), "Vielthread-Kerne und Skalierungskurve uebersprungen (Teillauf)");
+  EXPECT_EQ(TELEMETRY_PROBE_CPU.load(), -1);
 }
 
 TEST(CpuPart, StopRequestEndsBeforeMeasuring) {

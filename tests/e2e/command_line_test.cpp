@@ -63,8 +63,11 @@ TEST(CommandLine, OptionErrorsGoToStandardErrorWithTheHelpAndCode2) {
 TEST(CommandLine, LicencesAreThePlainNoticesText) {
   Started started = run_binary({.args = {"--licenses"}});
   EXPECT_EQ(started.exit_code, 0);
+  // The embedded text unchanged, nothing added.
+  EXPECT_EQ(started.out, read_whole(std::filesystem::path(QUORVALEN_TEST_DATA_DIR) / "../../../texts/lizenzen.txt"));
   EXPECT_EQ(started.out.rfind("quorvalen \u2014 Lizenzen\n====================\n", 0), 0u);
-  EXPECT_NE(started.out.find("Apache License"), std::string::npos);  // the WebGPU library's licence
+  EXPECT_NE(started.out.find("Apache License"), std::string::npos);  // the WebGPU library's licences
+  EXPECT_NE(started.out.find("Copyright 2017 The Dawn & Tint Authors"), std::string::npos);
   EXPECT_NE(started.out.find("Part 3"), std::string::npos);
 }
 

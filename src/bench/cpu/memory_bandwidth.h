@@ -7,15 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "bench/cpu/memory_sizing.h"
 #include "bench/cpu/thread_plan.h"
 #include "bench/kern.h"
 #include "sysinfo/cpu_topology.h"
 
 namespace quorvalen {
-
-// Wider spread accepted than for the compute kernels.
-inline constexpr double MEMORY_MAD_MAX = 0.08;
-inline constexpr double MEMORY_RANGE_MAX = 0.12;
 
 struct StreamArrays {
   std::unique_ptr<double[]> a, b, c;  // 1.0, 2.0 and 0.0 when built

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "bench/cpu/batch_segments.h"
-#include "bench/cpu/memory_bandwidth.h"
 #include "bench/cpu/memory_sizing.h"
 #include "plattform/thread.h"
 

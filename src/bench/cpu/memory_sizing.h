@@ -1,5 +1,5 @@
-// Sizing the memory kernels' buffers from the L3 caches: each thread's share of a buffer is four
-// times its share of its group's L3, so the buffers always reach past the caches.
+// Sizing the memory kernels' buffers from the L3 caches, and their shared limits: each thread's
+// share of a buffer is four times its share of its group's L3, so the buffers reach past the caches.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,10 @@ inline constexpr uint64_t MEMORY_CACHE_FACTOR = 4;
 inline constexpr uint64_t BANDWIDTH_ARRAY_MIN_BYTES = 134217728;  // 128 MiB
 inline constexpr uint64_t LATENCY_CHAIN_MIN_BYTES = 268435456;    // 256 MiB
 inline constexpr uint64_t MEMORY_MAX_BYTES = 8589934592ULL;       // 8 GiB for all buffers
+
+// Both memory kernels accept a wider spread of their repetitions than the compute kernels.
+inline constexpr double MEMORY_MAD_MAX = 0.08;
+inline constexpr double MEMORY_RANGE_MAX = 0.12;
 
 struct BufferShare {
   uint64_t l3_bytes = 0;

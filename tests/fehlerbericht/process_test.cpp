@@ -1,0 +1,54 @@
+#include "plattform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fehlerbericht/waechter/watched_process.h"
+
+namespace quorvalen {
+namespace {
+
+// cat ends when its standard input closes, so the test decides when the child ends.
+TEST(ProcessHandle, ExitStatusIsReadableOnlyWhileTheEndedChildIsUnreaped) {
+  auto child = spawn_with_input_pipe("/bin/cat", {});
+  ASSERT_TRUE(child) << child.fehler();
+  auto handle = ProcessHandle::open(child->pid);
+  ASSERT_TRUE(handle);
+  EXPECT_FALSE(handle->wait_for_exit(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(handle->unreaped_wait_status());  // a running process has no exit code
+
+  close(child->input_fd);
+  EXPECT_TRUE(handle->wait_for_exit(std::nullopt));
+  auto status = handle->unreaped_wait_status();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+
+  int reaped = 0;
+  ASSERT_EQ(waitpid(child->pid, &reaped, 0), child->pid);
+  EXPECT_FALSE(handle->unreaped_wait_status());  // reaped: the code is gone
+}
+
+TEST(ProcessHandle, ASignalThroughThePidfdEndsTheProcess) {
+  auto child = spawn_with_input_pipe("/bin/cat", {});
+  ASSERT_TRUE(child);
+  auto handle = ProcessHandle::open(child->pid);
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->send_signal(SIGKILL));
+  EXPECT_TRUE(handle->wait_for_exit(std::nullopt));
+  EXPECT_EQ(exit_code_from_wait_status(*handle->unreaped_wait_status()), 0xC0000009u);
+  int status = 0;
+  waitpid(child->pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  close(child->input_fd);
+}
+
+TEST(ProcessHandle, OnlyTheParentCanBeWatched) {
+  EXPECT_EQ(open_watched_parent(static_cast<std::uint32_t>(getpid())), nullptr);
+  EXPECT_EQ(open_watched_parent(1), nullptr);
+  EXPECT_NE(open_watched_parent(static_cast<std::uint32_t>(getppid())), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvalen
