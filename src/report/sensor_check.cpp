@@ -16,6 +16,7 @@
 #include "telemetry/sampler.h"
 #include "telemetry/sensor_diagnosis.h"
 #include "util/time_text.h"
+#include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
@@ -23,14 +24,7 @@ namespace {
 // Where the target load leaves its result, so the compiler keeps the work.
 volatile uint64_t LOAD_SINK = 0;
 
-std::string fixed(double value, int decimals) {
-  if (std::isnan(value)) return "NaN";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
-std::string whole_or_dash(std::optional<double> value) { return value ? fixed(*value, 0) : "-"; }
+std::string whole_or_dash(std::optional<double> value) { return value ? fixed_decimals(*value, 0) : "-"; }
 
 std::string lower_ascii(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,7 +70,7 @@ PinnedProbe pinned_probe(ProbeTarget target) {
   return probe;
 }
 
-std::string mhz_or_none(std::optional<double> mhz) { return mhz ? fixed(*mhz, 0) + " MHz" : "kein Wert"; }
+std::string mhz_or_none(std::optional<double> mhz) { return mhz ? fixed_decimals(*mhz, 0) + " MHz" : "kein Wert"; }
 const char* binding_word(bool bound) { return bound ? "hat gegriffen" : "hat NICHT gegriffen"; }
 
 void clock_probe_check(std::vector<std::string>& lines) {
@@ -122,12 +116,12 @@ void clock_probe_check(std::vector<std::string>& lines) {
   if (!os) {
     lines.push_back("  Linux meldet keinen Takt.");
   } else if (os->current_mhz == os->max_mhz) {
-    lines.push_back("  Linux meldet CurrentMhz " + fixed(os->current_mhz, 0) + " = MaxMhz " + fixed(os->max_mhz, 0) +
-                    ", MhzLimit " + fixed(os->limit_mhz, 0) + " — das ist der NOMINALTAKT, keine Ablesung.");
+    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + " = MaxMhz " + fixed_decimals(os->max_mhz, 0) +
+                    ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) + " — das ist der NOMINALTAKT, keine Ablesung.");
   } else {
     double share = os->max_mhz > 0 ? os->current_mhz / os->max_mhz * 100 : std::nan("");
-    lines.push_back("  Linux meldet CurrentMhz " + fixed(os->current_mhz, 0) + ", MaxMhz " + fixed(os->max_mhz, 0) +
-                    ", MhzLimit " + fixed(os->limit_mhz, 0) + " — CurrentMhz ist " + fixed(share, 1) +
+    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + ", MaxMhz " + fixed_decimals(os->max_mhz, 0) +
+                    ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) + " — CurrentMhz ist " + fixed_decimals(share, 1) +
                     " % von MaxMhz. Genau gleich sind sie nicht, also greift die Nominalprobe hier nicht; ob die "
                     "Reihe trotzdem stillsteht, entscheidet im Lauf `gelesener_takt_ist_konstant`.");
   }
@@ -147,7 +141,7 @@ void append_gpu_source(std::string& out, const TelemetrySource& source, uint32_t
   if (source.clock_mhz) out += "    Takt        " + format_series_row(*source.clock_mhz, "MHz") + "\n";
   if (source.temp_c) {
     out += "    Temperatur  " + format_series_row(*source.temp_c, "Grad");
-    if (source.temp_threshold_c) out += " (drosselt ab " + fixed(*source.temp_threshold_c, 0) + ")";
+    if (source.temp_threshold_c) out += " (drosselt ab " + fixed_decimals(*source.temp_threshold_c, 0) + ")";
     out += "\n";
   }
   if (source.temp_threshold_c && source.seconds_above_temp_threshold.value_or(0) > 0) {
@@ -155,7 +149,7 @@ void append_gpu_source(std::string& out, const TelemetrySource& source, uint32_t
   }
   if (source.power_w) {
     out += "    Leistung    " + format_series_row(*source.power_w, "W");
-    if (source.power_w->limit) out += " von " + fixed(*source.power_w->limit, 0) + " W";
+    if (source.power_w->limit) out += " von " + fixed_decimals(*source.power_w->limit, 0) + " W";
     out += "\n";
   }
   if (!source.throttle_reasons.empty()) {
@@ -198,7 +192,7 @@ std::string format_sensor_summary(const Telemetry& telemetry) {
       if (reported && measured) {
         double percent = std::fabs(*reported - *measured) / std::max(*measured, 1.0) * 100;
         if (percent >= 10) {
-          out += "  Die beiden liegen " + fixed(percent, 0) +
+          out += "  Die beiden liegen " + fixed_decimals(percent, 0) +
                  " % auseinander. Gemessen wird die Kette auf\n  dem Kern; was Linux meldet, kommt aus der Treiberkette.\n";
         }
       }

@@ -1,10 +1,13 @@
 #include "util/text_format.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace quorvalen {
 
 std::string fixed_decimals(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;

@@ -7,7 +7,8 @@
 
 namespace quorvalen {
 
-// The value with exactly `decimals` decimals, rounded as printf does.
+// The value with exactly `decimals` decimals, rounded as printf does; "NaN", "inf", "-inf"
+// for the values that have no digits.
 std::string fixed_decimals(double value, int decimals);
 
 // Characters of a UTF-8 text (code points).

@@ -21,6 +21,7 @@
 #include "plattform/affinity.h"
 #include "plattform/thread.h"
 #include "telemetry/telemetry_sample.h"
+#include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
@@ -28,12 +29,6 @@ namespace {
 constexpr Dauer PROBE_DAUER = std::chrono::milliseconds(250);
 constexpr Dauer VORLAUF_DAUER = std::chrono::seconds(3);
 constexpr double BACKGROUND_LOAD_NOTICE = 0.15;
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 double mean_of(const std::vector<double>& values) {
   if (values.empty()) return 0.0;
@@ -82,7 +77,7 @@ double measure_background_load(const CpuMachine& machine, const LogCallback& log
   for (double r : rates) all += r;
   double load = background_load(single, all, n);
   if (load > BACKGROUND_LOAD_NOTICE) {
-    log("  " + fixed(load * 100, 0) +
+    log("  " + fixed_decimals(load * 100, 0) +
         " % der Rechenleistung gehen an andere Programme. Der Lauf zaehlt trotzdem; die Zahl steht im Ergebnis.");
   }
   return load;
@@ -171,8 +166,8 @@ void drop_implausible_bandwidth(Run& run, const LogCallback& log) {
       ++it;
       continue;
     }
-    const std::string measured = fixed(it->median / 1e9, 1);
-    const std::string bus = fixed(limit / 1e9, 1);
+    const std::string measured = fixed_decimals(it->median / 1e9, 1);
+    const std::string bus = fixed_decimals(limit / 1e9, 1);
     log(it->core + " faellt weg: " + measured + " GB/s ueber einer Busgrenze von " + bus + " GB/s (" +
         std::to_string(*memory.channels) + " Kanaele x 8 Byte x " + std::to_string(*memory.configured_mhz) +
         " MT/s, mit Reserve). Ueber diese Strecke passt der Wert nicht - gemessen wurde nicht der Speicher, "

@@ -15,6 +15,7 @@
 #include "diagnostics/run_flags.h"
 #include "normalize/name_cleaning.h"
 #include "normalize/normalizer.h"
+#include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
@@ -24,12 +25,6 @@ using Clock = std::chrono::steady_clock;
 const char* const NO_VALUE_TAIL = ". Kein Wert statt eines, hinter dem keine Rechnung steht.";
 const char* const DRIVER_ERROR_TEXT =
     "der Treiber hat waehrend der Messung einen Fehler gemeldet oder das Geraet verloren (TDR)";
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string trimmed_lower(std::string_view text) {
   const std::string_view blanks = " \t\r\n\v\f";
@@ -154,12 +149,12 @@ void check_link_directions(Run& run, const std::string& suffix, const LogCallbac
   const double factor = big / small;
   if (!(factor > 4.0)) return;
   const std::string core = larger->core;
-  log(core + " faellt weg: " + fixed(big / 1e9, 1) + " GB/s gegen " + fixed(small / 1e9, 1) +
-      " GB/s in der Gegenrichtung, Faktor " + fixed(factor, 0) +
+  log(core + " faellt weg: " + fixed_decimals(big / 1e9, 1) + " GB/s gegen " + fixed_decimals(small / 1e9, 1) +
+      " GB/s in der Gegenrichtung, Faktor " + fixed_decimals(factor, 0) +
       ". Beide gehen ueber dieselbe Strecke - der Puffer lag also im Grafikspeicher (Resizable BAR), und gemessen "
       "wurde nicht die Anbindung. Kein Wert statt eines falschen.");
-  note_dropped_core(core, fixed(big / 1e9, 1) + " GB je Sekunde gegen " + fixed(small / 1e9, 1) +
-                              " in der Gegenrichtung, Faktor " + fixed(factor, 0) +
+  note_dropped_core(core, fixed_decimals(big / 1e9, 1) + " GB je Sekunde gegen " + fixed_decimals(small / 1e9, 1) +
+                              " in der Gegenrichtung, Faktor " + fixed_decimals(factor, 0) +
                               " - der Puffer lag im Grafikspeicher (Resizable BAR), gemessen wurde nicht die Anbindung");
   run.results.erase(larger);
 }
@@ -173,7 +168,7 @@ bool measure_card(Run& run, const Geruest& geruest, const LogCallback& log, cons
                               card.name);
   if (!suffix.empty()) log("  ihre Messwerte tragen den Zusatz " + suffix);
   log("  " + card.description);
-  log(card.probe ? "  Probelauf: " + fixed(*card.probe / 1e9, 0) + " GFLOP/s"
+  log(card.probe ? "  Probelauf: " + fixed_decimals(*card.probe / 1e9, 0) + " GFLOP/s"
                  : "  Probelauf ohne Wert - die Kerne stellen sich am ersten Durchgang ein");
 
   std::optional<size_t> tied = tie_by_pci(run.hardware.gpu, card);
@@ -304,7 +299,7 @@ void run_gpu_part_with(Run& run, const Geruest& geruest, const LogCallback& log,
   }
   if (cards.size() > 1)
     log("  " + std::to_string(cards.size()) + " Karten, jede wird einzeln gemessen - das Zeitbudget waechst um " +
-        fixed(GPU_BUDGET_PER_CARD_S, 0) + " s je weiterer Karte");
+        fixed_decimals(GPU_BUDGET_PER_CARD_S, 0) + " s je weiterer Karte");
 
   std::vector<const LaborKarte*> card_list;
   for (const LaborKarte& card : cards) card_list.push_back(&card);

@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/run_flags.h"
 #include "findings/device_codes.h"
+#include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
@@ -19,12 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t MIB = 1024 * 1024;
 constexpr double PROBE_SECONDS = 0.4;
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 class CardLinkCopier : public LinkProbeCopier {
  public:
@@ -156,18 +151,18 @@ void run_link_probe(Run& run, const std::vector<const LaborKarte*>& cards, const
   std::string single_text, concurrent_text;
   for (size_t i = 0; i < values.size(); ++i) {
     sum += *values[i];
-    single_text += (i ? " / " : "") + fixed(singles[i] / 1e9, 1);
-    concurrent_text += (i ? " / " : "") + fixed(*values[i] / 1e9, 1);
+    single_text += (i ? " / " : "") + fixed_decimals(singles[i] / 1e9, 1);
+    concurrent_text += (i ? " / " : "") + fixed_decimals(*values[i] / 1e9, 1);
   }
-  log("  einzeln " + single_text + " GB/s, gleichzeitig " + concurrent_text + " GB/s, zusammen " + fixed(sum / 1e9, 1) +
-      " GB/s (" + fixed(sum / largest, 2) + "x des groessten Einzelwerts)");
+  log("  einzeln " + single_text + " GB/s, gleichzeitig " + concurrent_text + " GB/s, zusammen " + fixed_decimals(sum / 1e9, 1) +
+      " GB/s (" + fixed_decimals(sum / largest, 2) + "x des groessten Einzelwerts)");
 
   if (sum < 1.5 * largest) {
     log("  ein geteilter Engpass: gleichzeitig kommt nicht mehr durch als einzeln. Was gemessen wurde, ist nicht die "
         "Strecke, sondern etwas davor - gemessen wird es auf beiden Karten gleich, und deshalb faellt gpu_link_* aus "
         "diesem Lauf. Kein Wert statt eines falschen.");
-    const std::string reason = "gleichzeitig kommen zusammen " + fixed(sum / 1e9, 1) + " GB je Sekunde durch, einzeln schon " +
-                               fixed(largest / 1e9, 1) + " - ein geteilter Engpass, gemessen wurde nicht die Strecke";
+    const std::string reason = "gleichzeitig kommen zusammen " + fixed_decimals(sum / 1e9, 1) + " GB je Sekunde durch, einzeln schon " +
+                               fixed_decimals(largest / 1e9, 1) + " - ein geteilter Engpass, gemessen wurde nicht die Strecke";
     std::vector<CoreResult> kept;
     for (CoreResult& result : run.results) {
       if (result.core.rfind("gpu_link_", 0) == 0) note_dropped_core(result.core, reason);
