@@ -1,0 +1,16 @@
+// Walking and building UTF-8 text one scalar value at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvalen {
+
+// Decodes the scalar value at `pos` and advances past it; a malformed sequence yields U+FFFD
+// and consumes one byte.
+char32_t next_scalar(std::string_view text, std::size_t& pos);
+
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace quorvalen
