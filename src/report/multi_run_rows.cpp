@@ -5,6 +5,7 @@
 #include <map>
 
 #include "bench/statistics.h"
+#include "util/decimal.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -83,11 +84,7 @@ double spread(const std::vector<double>& values, double m) {
 std::uint32_t report_suffix_number(const std::string& suffix) {
   if (suffix.empty()) return 0;
   if (suffix.size() < 3 || suffix[0] != '_' || (suffix[1] != 'g' && suffix[1] != 'd')) return UNKNOWN_SUFFIX;
-  std::string digits = suffix.substr(2);
-  if (!digits.empty() && digits[0] == '+') digits = digits.substr(1);
-  if (!all_digits(digits) || digits.size() > 10) return UNKNOWN_SUFFIX;
-  unsigned long long n = std::stoull(digits);
-  return n > UNKNOWN_SUFFIX ? UNKNOWN_SUFFIX : static_cast<std::uint32_t>(n);
+  return parse_u32_decimal(std::string_view(suffix).substr(2)).value_or(UNKNOWN_SUFFIX);
 }
 
 RunDevices report_devices(const Run& run) {
