@@ -162,10 +162,10 @@ std::string pci_device_line(const std::string& label, const PnpDevice& device) {
       capable = "  (faehig: Gen " + std::to_string(*device.max_link_speed) + " x" +
                 std::to_string(*device.max_link_width) + ")";
     }
-    std::string spec;
-    if (device.spec_version) spec = ", PCIe-Spezifikation " + std::to_string(*device.spec_version);
+    std::string version;
+    if (device.spec_version) version = ", PCIe-Spezifikation " + std::to_string(*device.spec_version);
     return label + "       Gen " + std::to_string(*device.link_speed) + " x" + std::to_string(*device.link_width) +
-           capable + "   [" + kind + spec + "]\n";
+           capable + "   [" + kind + version + "]\n";
   }
   return label + "       keine PCIe-Angaben   [" + kind + "]\n";
 }
