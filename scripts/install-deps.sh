@@ -43,12 +43,21 @@ case "$mesa_version" in
   2[5-9].*|[3-9][0-9].*) ;;
   *)
     sources=/etc/apt/sources.list.d/debian.sources
-    backports=/etc/apt/sources.list.d/quorvalen-backports.sources
-    if [ ! -f "$backports" ]; then
-      uris="$(awk '/^URIs:/{print; exit}' "$sources")"
-      signed="$(awk '/^Signed-By:/{print; exit}' "$sources")"
-      printf 'Types: deb\n%s\nSuites: bookworm-backports\nComponents: main\n%s\n' "$uris" "$signed" \
-        | $SUDO tee "$backports" >/dev/null
+    if [ -f "$sources" ]; then
+      backports=/etc/apt/sources.list.d/quorvalen-backports.sources
+      if [ ! -f "$backports" ]; then
+        uris="$(awk '/^URIs:/{print; exit}' "$sources")"
+        signed="$(awk '/^Signed-By:/{print; exit}' "$sources")"
+        printf 'Types: deb\n%s\nSuites: bookworm-backports\nComponents: main\n%s\n' "$uris" "$signed" \
+          | $SUDO tee "$backports" >/dev/null
+      fi
+    else
+      # An installation with the one-line sources format.
+      backports=/etc/apt/sources.list.d/quorvalen-backports.list
+      if [ ! -f "$backports" ]; then
+        uri="$(awk '$1 == "deb" && $3 == "bookworm" {print $2; exit}' /etc/apt/sources.list)"
+        printf 'deb %s bookworm-backports main\n' "$uri" | $SUDO tee "$backports" >/dev/null
+      fi
     fi
     apt_updated=0
     apt_update
