@@ -18,8 +18,10 @@ function(quorvalen_module)
 endfunction()
 
 # One GoogleTest executable per test folder; every test case becomes a CTest test.
+# SHARES_RUNS_FOLDER: the tests use runs/ beside the programs in the build folder, which every
+# such test program shares, so CTest never runs two of them at once.
 function(quorvalen_unit_tests)
-  cmake_parse_arguments(T "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "SHARES_RUNS_FOLDER" "NAME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()  # a test folder that has no tests yet
@@ -30,6 +32,10 @@ function(quorvalen_unit_tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QUORVALEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>")
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(T_SHARES_RUNS_FOLDER)
+    list(APPEND properties RESOURCE_LOCK runs_beside_the_programs)
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 include(GoogleTest)

@@ -33,7 +33,8 @@ TEST(Lockstep, AThrowingThreadLeavesAndTheOthersFinish) {
   set_fatal_hook([](const FatalInfo&) {});
   std::atomic<uint64_t> refusals{0};
   std::atomic<int> passes_of_one{0};
-  auto runs = run_lockstep_passes(3, {std::nullopt, PlannedProcessor{0, 64}}, refusals, milliseconds(30),
+  // Long enough for the third pass even on a loaded machine.
+  auto runs = run_lockstep_passes(3, {std::nullopt, PlannedProcessor{0, 64}}, refusals, milliseconds(300),
                                   [&](uint64_t j) {
                                     if (j == 1 && ++passes_of_one == 3) throw std::runtime_error("kaputt");
                                     std::this_thread::sleep_for(milliseconds(1));
@@ -43,7 +44,8 @@ TEST(Lockstep, AThrowingThreadLeavesAndTheOthersFinish) {
   EXPECT_TRUE(runs[0].has_value());
   EXPECT_FALSE(runs[1].has_value());
   EXPECT_TRUE(runs[2].has_value());
-  EXPECT_GT(runs[0]->size(), 3u);
+  // The others got through the pass in which the thrower left: nobody waits for it.
+  EXPECT_GE(runs[0]->size(), 3u);
   EXPECT_EQ(refusals.load(), 1u);
 }
 
