@@ -41,7 +41,8 @@ int run_program(const std::vector<std::string>& arguments) {
     return mode_display_exit_code(mode);
   }
   if (mode == StartMode::Window) return run_window_mode();
-  if (arguments[0] == "--karten-liste") {
+  // A console start may have no arguments at all (output redirected).
+  if (has_arguments && arguments[0] == "--karten-liste") {
     run_adapter_list(std::cout);
     std::cout.flush();
     return 0;

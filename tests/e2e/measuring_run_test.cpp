@@ -57,11 +57,16 @@ TEST_F(MeasuringRun, InfoPrintsTheDetectedRecordAndKeepsNothing) {
 TEST_F(MeasuringRun, UnwritableStoreEndsTheRunWithCode1) {
   std::filesystem::create_directories(home_);
   std::ofstream(store()) << "a file where the folder should be";
-  Started started = run_binary(launch({"--only", "gpu"}));
-  EXPECT_EQ(started.exit_code, 1);
-  EXPECT_EQ(started.err.rfind("\nFehler: In ", 0), 0u) << started.err;
-  EXPECT_NE(started.err.find(" laesst sich nicht schreiben: "), std::string::npos);
-  EXPECT_EQ(started.out.find("Every run is uploaded"), std::string::npos);
+  // No arguments with the output in a file is a console start too: the full run's branch.
+  const std::vector<std::vector<std::string>> argument_lists = {{"--only", "gpu"}, {}};
+  for (const auto& args : argument_lists) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    Started started = run_binary(launch(args));
+    EXPECT_EQ(started.exit_code, 1);
+    EXPECT_EQ(started.err.rfind("\nFehler: In ", 0), 0u) << started.err;
+    EXPECT_NE(started.err.find(" laesst sich nicht schreiben: "), std::string::npos);
+    EXPECT_EQ(started.out.find("Every run is uploaded"), std::string::npos);
+  }
 }
 
 TEST_F(MeasuringRun, OnlyTheFirstBranchInPrecedenceRuns) {
