@@ -61,5 +61,25 @@ TEST(Q4Check, ARowOffByOnePercentOfItsMagnitudeFails) {
   EXPECT_NE(q4_row_mismatch(3, std::numeric_limits<float>::quiet_NaN(), r), "");
 }
 
+// The whole text, also for the values that are no number at all (spelled as in every other text).
+TEST(Q4Check, MismatchTextNamesTheCardValueTheReferenceAndTheDeviation) {
+  const Q4Reference r{2.5, 10.0};
+  struct Case {
+    float card_value;
+    const char* numbers;
+  } cases[] = {
+      {2.75f, "2.75 statt 2.5, Abweichung 2.5e-2"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN statt 2.5, Abweichung NaN"},
+      {-std::numeric_limits<float>::quiet_NaN(), "NaN statt 2.5, Abweichung NaN"},
+      {std::numeric_limits<float>::infinity(), "inf statt 2.5, Abweichung inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf statt 2.5, Abweichung inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(q4_row_mismatch(3, c.card_value, r),
+              std::string("die Karte rechnet die Zeile 3 anders als die CPU (") + c.numbers +
+                  " der Betragssumme) - ohne richtige Rechnung keine Zahl");
+  }
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -41,7 +41,9 @@ double block_scale(uint64_t block, uint32_t rows) {
   return 1.0 + static_cast<double>(half & 0x3FF) / 1024.0;
 }
 
+// A value that is no number reads "NaN" whatever its sign bit, as in every other text.
 std::string shortest_fixed(double value) {
+  if (std::isnan(value)) return "NaN";
   char text[400];
   auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
   return std::string(text, end);
@@ -49,6 +51,7 @@ std::string shortest_fixed(double value) {
 
 // One decimal and an unpadded exponent: 2.3e-3, 1.0e-2.
 std::string short_exponent(double value) {
+  if (std::isnan(value)) return "NaN";
   char text[64];
   std::snprintf(text, sizeof text, "%.1e", value);
   std::string s(text);
