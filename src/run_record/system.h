@@ -25,7 +25,8 @@ struct System {
   std::optional<std::string> power_source;
   std::optional<std::string> power_plan;
   std::string form_factor = "unknown";
-  std::string gpu_backend = "d3d12";
+  // The one GPU backend this platform has; the GPU part confirms it when it finds a card.
+  std::string gpu_backend = "vulkan";
   std::optional<std::string> gpu_compiler;
   std::vector<BenchCore> bench_cores;
   std::optional<double> background_load;

@@ -140,7 +140,7 @@ TEST_F(GpuPart, NoCardMeansNoValuesAndNoBackendChange) {
   run_part();
   EXPECT_TRUE(logged("keine Grafikkarte auf einem der Backends gefunden - keine GPU-Werte, kein Ersatz"));
   EXPECT_TRUE(run.results.empty());
-  EXPECT_EQ(run.system.gpu_backend, "d3d12");
+  EXPECT_EQ(run.system.gpu_backend, "vulkan");
   EXPECT_FALSE(run.system.gpu_compiler.has_value());
 }
 
