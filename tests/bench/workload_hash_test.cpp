@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "diagnostics/priority_guard.h"
 
 namespace quorvalen {
@@ -20,12 +22,12 @@ TEST(WorkloadHash, Fnv1a64) {
 }
 
 TEST(WorkloadHash, RecordedAsSixteenLowerCaseHexDigits) {
-  quorvalen::Run run;
-  run.integrity.workload_hash = "alt";
+  auto run = std::make_unique<quorvalen::Run>();
+  run->integrity.workload_hash = "alt";
   GRANTED_PRIORITY.store(PRIORITY_HIGH);
-  record_workload_hash(run);
-  ASSERT_TRUE(run.integrity.workload_hash.has_value());
-  EXPECT_EQ(*run.integrity.workload_hash, "3fc862ba913bb2aa");
+  record_workload_hash(*run);
+  ASSERT_TRUE(run->integrity.workload_hash.has_value());
+  EXPECT_EQ(*run->integrity.workload_hash, "3fc862ba913bb2aa");
   GRANTED_PRIORITY.store(0);
 }
 

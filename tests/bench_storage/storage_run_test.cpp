@@ -32,7 +32,10 @@ class StorageRun : public ::testing::Test {
     fs::remove_all(home_);
     fs::create_directories(home_);
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override {
+    std::error_code ignored;  // a crash guard may still be tidying the store folder
+    fs::remove_all(home_, ignored);
+  }
 
   pid_t start() {
     std::string store = "LOCALAPPDATA=" + home_.string();
@@ -60,6 +63,22 @@ class StorageRun : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
+  }
+
+  // A killed run's crash guard goes on until it has filed its report; waits for it to end.
+  static void wait_for_guard_of(pid_t pid) {
+    const std::string marker = std::string("--waechter") + '\0' + std::to_string(pid) + '\0';
+    auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < give_up) {
+      bool running = false;
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (text.find(marker) != std::string::npos) running = true;
+      }
+      if (!running) return;
+      std::this_thread::sleep_for(100ms);
+    }
   }
 
   // Test folders of one process in the places a system-drive measurement may use.
@@ -126,6 +145,7 @@ TEST_F(StorageRun, AKilledRunLeavesNoTestFileAndTheNextRunSweepsItsFolder) {
   }
   kill(pid, SIGKILL);
   wait_for(pid);
+  wait_for_guard_of(pid);
   ASSERT_FALSE(folders.empty()) << "the run never placed a test file";
   EXPECT_TRUE(fs::is_empty(folders[0])) << "the test file outlived its process";
 

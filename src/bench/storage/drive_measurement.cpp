@@ -16,6 +16,7 @@
 #include "bench/storage/test_file.h"
 #include "plattform/folders.h"
 #include "util/text_format.h"
+#include "plattform/thread.h"
 
 namespace quorvalen {
 namespace {
@@ -96,7 +97,7 @@ void warm_in(const TestFile& file, const std::string& title, const DriveLine& li
       job.fd = handles[static_cast<std::size_t>(i)].fd();
       job.base = window_start;
       job.deadline = window_start + WARM_IN_WINDOW;
-      readers.emplace_back([job, &results, i] { results[static_cast<std::size_t>(i)] = run_block_reader(job); });
+      readers.push_back(start_thread("ssd-einlauf", [job, &results, i] { results[static_cast<std::size_t>(i)] = run_block_reader(job); }));
     }
     for (std::thread& reader : readers) reader.join();
     double sum = 0;

@@ -7,6 +7,7 @@
 #include "bench/storage/storage_kern.h"
 #include "bench/storage/storage_kernels.h"
 #include "bench/storage/ueberlappend.h"
+#include "plattform/thread.h"
 
 namespace quorvalen {
 namespace {
@@ -71,7 +72,7 @@ class Rand4kKern final : public StorageKern {
       job.fd = handles_[i].fd();
       job.deadline = window.end;
       job.base = window.measure_start;
-      workers.emplace_back([job, &results, i] { results[i] = run_random_reader(job); });
+      workers.push_back(start_thread("ssd-leser", [job, &results, i] { results[i] = run_random_reader(job); }));
     }
     for (std::thread& worker : workers) worker.join();
     RunTally tally;

@@ -9,6 +9,7 @@
 #include "bench/storage/measure_window.h"
 #include "bench/storage/storage_kern.h"
 #include "bench/storage/storage_kernels.h"
+#include "plattform/thread.h"
 
 namespace quorvalen {
 namespace {
@@ -40,7 +41,7 @@ class SeqReadKern final : public StorageKern {
       job.fd = handles_[i].fd();
       job.deadline = window.end;
       job.base = window.measure_start;
-      workers.emplace_back([job, &results, i] { results[i] = run_block_reader(job); });
+      workers.push_back(start_thread("ssd-leser", [job, &results, i] { results[i] = run_block_reader(job); }));
     }
     for (std::thread& worker : workers) worker.join();
     std::vector<double> accumulators(window.segments, 0.0);

@@ -64,8 +64,15 @@ Status OverlappedQueue::submit(std::size_t index, std::uint64_t offset) {
   s.finished = false;
   s.submitted_at = IoClock::now();
   int rc = io_uring_submit(&ring_);
+  for (int retry = 0; retry < 100 && (rc == -EINTR || rc == -EAGAIN || rc == -EBUSY); ++retry) {
+    rc = io_uring_submit(&ring_);
+  }
   auto took = IoClock::now() - s.submitted_at;
-  if (rc < 0) return fehler(system_error_text(-rc));
+  if (rc < 0) {
+    // The request stays in the ring and goes with the next wait, so its buffer counts as busy.
+    s.pending = true;
+    return fehler(system_error_text(-rc));
+  }
   s.pending = true;
   submitted_ += 1;
   call_time_ += std::chrono::duration_cast<std::chrono::nanoseconds>(took);
@@ -86,12 +93,11 @@ Ergebnis<SlotCompletion> OverlappedQueue::wait_any() {
         return SlotCompletion{i, s.result};
       }
     }
-    io_uring_cqe* cqe = nullptr;
-    int rc = io_uring_wait_cqe(&ring_, &cqe);
+    // Submits whatever is still queued, then waits for one completion.
+    int rc = io_uring_submit_and_wait(&ring_, 1);
     if (rc == -EINTR) continue;
     if (rc < 0) return fehler(system_error_text(-rc));
-    record_completion(cqe);
-    io_uring_cqe_seen(&ring_, cqe);
+    collect_ready_completions();
   }
 }
 
