@@ -29,9 +29,10 @@ std::string workload_of(const Run& run) { return run.integrity.workload_hash.val
 
 std::string percent_cell(double share, int width) { return pad_left(fixed_decimals(share * 100, 1), width) + " %"; }
 
-// Whole seconds (halves away from zero, never below 0) as "m:ss min".
+// Whole seconds (halves away from zero, never below 0) as "m:ss min"; a duration that is no
+// finite number counts as 0 rather than an undefined conversion.
 std::string minutes_text(double seconds) {
-  double rounded = seconds < 0 ? 0 : std::round(seconds);
+  double rounded = seconds > 0 && std::isfinite(seconds) ? std::round(seconds) : 0;
   auto whole = static_cast<std::int64_t>(rounded);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%lld:%02lld min", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
