@@ -134,8 +134,18 @@ class OpenInBrowser : public ::testing::Test {
     ::chmod((folder.root() / "xdg-open").c_str(), 0700);
     saved_path = std::getenv("PATH");
     ::setenv("PATH", folder.root().c_str(), 1);
+    const char* display = std::getenv("DISPLAY");
+    saved_display = display ? std::optional<std::string>(display) : std::nullopt;
+    ::setenv("DISPLAY", ":99", 1);
   }
-  void TearDown() override { ::setenv("PATH", saved_path.c_str(), 1); }
+  void TearDown() override {
+    ::setenv("PATH", saved_path.c_str(), 1);
+    if (saved_display) {
+      ::setenv("DISPLAY", saved_display->c_str(), 1);
+    } else {
+      ::unsetenv("DISPLAY");
+    }
+  }
   bool open(const std::string& address, const char* status) {
     test_support::write_text(folder.root() / "status", status);
     fs::remove(folder.root() / "called");
@@ -143,6 +153,7 @@ class OpenInBrowser : public ::testing::Test {
   }
   ScratchStore folder;
   std::string saved_path;
+  std::optional<std::string> saved_display;
 };
 
 TEST_F(OpenInBrowser, StartsTheOpenerOnlyForPagesOfTheServer) {
@@ -154,6 +165,13 @@ TEST_F(OpenInBrowser, StartsTheOpenerOnlyForPagesOfTheServer) {
     EXPECT_FALSE(open(foreign, "0")) << foreign;
     EXPECT_FALSE(fs::exists(folder.root() / "called")) << foreign;
   }
+}
+
+TEST_F(OpenInBrowser, WithoutAGraphicalSessionNothingIsStarted) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(open("https://server.example/r/X#key=T", "0"));
+  EXPECT_FALSE(fs::exists(folder.root() / "called"));
 }
 
 }  // namespace
