@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bench/gpu/gpu_part.h"
+#include "bench/gpu/kernel_table.h"
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 
@@ -50,16 +51,12 @@ Ergebnis<KernBox> fake_factory(const LaborKarte& card, const GpuKernelRow& row) 
   return KernBox(std::make_unique<FakeKern>(row, card));
 }
 
-const std::array<GpuKernelRow, 8> FAKE_ROWS = {{
-    {"gpu_fp32", "fma", "flops_s", fake_factory},
-    {"gpu_mem", "linear", "bytes_s", fake_factory},
-    {"gpu_mem", "scattered", "bytes_s", fake_factory},
-    {"gpu_q4", "matvec", "bytes_s", fake_factory},
-    {"gpu_atomic", "add", "ops_s", fake_factory},
-    {"gpu_raster", "fill", "px_s", fake_factory},
-    {"gpu_link", "h2d", "bytes_s", fake_factory},
-    {"gpu_link", "d2h", "bytes_s", fake_factory},
-}};
+// The real kernel table with every factory replaced by the fake one.
+const std::array<GpuKernelRow, 8> FAKE_ROWS = [] {
+  std::array<GpuKernelRow, 8> rows = GPU_KERNELS;
+  for (GpuKernelRow& row : rows) row.factory = fake_factory;
+  return rows;
+}();
 
 class FailingCopier : public LinkProbeCopier {
  public:
