@@ -42,6 +42,12 @@ QV_GPU_RELEASER(WGPUCommandEncoder, wgpuCommandEncoderRelease)
 QV_GPU_RELEASER(WGPUCommandBuffer, wgpuCommandBufferRelease)
 QV_GPU_RELEASER(WGPUComputePassEncoder, wgpuComputePassEncoderRelease)
 QV_GPU_RELEASER(WGPURenderPassEncoder, wgpuRenderPassEncoderRelease)
+QV_GPU_RELEASER(WGPUPipelineLayout, wgpuPipelineLayoutRelease)
+QV_GPU_RELEASER(WGPUSampler, wgpuSamplerRelease)
+QV_GPU_RELEASER(WGPUQuerySet, wgpuQuerySetRelease)
+QV_GPU_RELEASER(WGPUSurface, wgpuSurfaceRelease)
+QV_GPU_RELEASER(WGPURenderBundle, wgpuRenderBundleRelease)
+QV_GPU_RELEASER(WGPURenderBundleEncoder, wgpuRenderBundleEncoderRelease)
 #undef QV_GPU_RELEASER
 
 // Owns one reference to a WebGPU object and releases it at the end.
@@ -85,6 +91,12 @@ using CommandEncoder = Handle<WGPUCommandEncoder>;
 using CommandBuffer = Handle<WGPUCommandBuffer>;
 using ComputePass = Handle<WGPUComputePassEncoder>;
 using RenderPass = Handle<WGPURenderPassEncoder>;
+using PipelineLayout = Handle<WGPUPipelineLayout>;
+using Sampler = Handle<WGPUSampler>;
+using QuerySet = Handle<WGPUQuerySet>;
+using Surface = Handle<WGPUSurface>;
+using RenderBundle = Handle<WGPURenderBundle>;
+using RenderBundleEncoder = Handle<WGPURenderBundleEncoder>;
 
 // Longest wait for one future; a device that takes longer counts as hung.
 inline constexpr std::chrono::seconds LONGEST_WAIT{120};
