@@ -71,9 +71,9 @@ std::string procedure_description(uint8_t priority_code) {
          priority + "||" + cpu_section() + "||" + gpu_section() + "||" + storage_section();
 }
 
-uint64_t fnv1a_64(const std::string& text) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char byte : text) {
+uint64_t fnv1a_64(std::string_view bytes, uint64_t hash) {
+  uint64_t h = hash;
+  for (unsigned char byte : bytes) {
     h ^= byte;
     h *= 0x100000001b3ULL;
   }

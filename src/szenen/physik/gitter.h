@@ -1,0 +1,93 @@
+// The spatial hash grid both solvers find neighbours through: particles are binned into cubic
+// cells, each cell hashed to a 20-bit key, the (key, particle) pairs radix-sorted, and a table
+// of 2^20 slots records where each key's run lies in the sorted list. The table is never
+// cleared: a slot counts only when its stamp is this step's number. Cells that share a key are
+// told apart by their cell code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "szenen/physik/pool.h"
+#include "szenen/physik/sort.h"
+#include "szenen/physik/vektor.h"
+
+namespace quorvalen {
+
+inline constexpr uint32_t GRID_SLOTS = 1u << 20;
+inline constexpr uint32_t EMPTY_STAMP = 0xFFFFFFFFu;
+
+struct CellCoords {
+  int32_t x = 0, y = 0, z = 0;
+};
+
+struct GridSlot {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t stamp = EMPTY_STAMP;
+};
+
+// One of the up to 27 occupied cells around a particle: its run in the sorted list.
+struct NeighbourCell {
+  uint32_t start;
+  uint32_t end;
+  uint64_t code;
+};
+
+struct NeighbourList {
+  std::array<NeighbourCell, 27> cells;
+  uint32_t count = 0;
+};
+
+// The grid of one solver: per-particle arrays, the slot table and the sort scratch.
+struct Gitter {
+  std::vector<uint32_t> keys;
+  std::vector<uint32_t> values;
+  std::vector<uint64_t> cell_codes;    // per particle
+  std::vector<uint64_t> sorted_codes;  // per sorted position
+  std::vector<GridSlot> slots = std::vector<GridSlot>(GRID_SLOTS);
+  SortScratch scratch;
+  uint32_t step = 0;  // stamps the slots written in this step; the first step is 1
+};
+
+// floor(coordinate ÷ cell size) per axis; a quotient that is not finite gives 0, one beyond
+// the 32-bit range its end.
+CellCoords cell_of(Vec3 p, float cell_size);
+// The three coordinates biased by 2^20, 21 bits each: x in bits 0-20, y 21-41, z 42-62.
+uint64_t cell_code(CellCoords c);
+CellCoords cell_from_code(uint64_t code);
+// The 20-bit hash key of a cell (all arithmetic on wrapping 32-bit words).
+uint32_t grid_key(CellCoords c);
+
+// The key pass for particle i (called from a solver's integration kernel).
+inline void grid_key_pass(Gitter& grid, uint64_t i, Vec3 predicted, float cell_size) {
+  const CellCoords c = cell_of(predicted, cell_size);
+  grid.cell_codes[i] = cell_code(c);
+  grid.keys[i] = grid_key(c);
+  grid.values[i] = static_cast<uint32_t>(i);
+}
+
+// Sizes the per-particle arrays for n particles (the key pass then fills them).
+void grid_resize(Gitter& grid, uint64_t n);
+
+// Sorts the pairs and records each key's run in the slot table (after the key pass).
+void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool);
+
+// The occupied cells among the 27 around `code` (z outermost, x innermost, −1..+1 each).
+void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t step, NeighbourList& out);
+
+// Calls visit(q) for every particle q ≠ p in the listed cells, in list and sorted order.
+template <class Visit>
+void grid_for_each_neighbour(const Gitter& grid, const NeighbourList& list, uint32_t p, Visit&& visit) {
+  for (uint32_t c = 0; c < list.count; ++c) {
+    const NeighbourCell& cell = list.cells[c];
+    for (uint32_t j = cell.start; j < cell.end; ++j) {
+      if (grid.sorted_codes[j] != cell.code) continue;
+      const uint32_t q = grid.values[j];
+      if (q != p) visit(q);
+    }
+  }
+}
+
+}  // namespace quorvalen
