@@ -9,7 +9,12 @@ namespace {
 class MeasuringRun : public ::testing::Test {
  protected:
   void SetUp() override { home_ = scratch_folder(); }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    // The run's crash guard removes the empty store folders after the run has ended, maybe
+    // just while this removes them too.
+    std::error_code busy;
+    for (int tries = 0; tries < 3 && std::filesystem::exists(home_); ++tries) std::filesystem::remove_all(home_, busy);
+  }
 
   Launch launch(std::vector<std::string> args) {
     return {.args = std::move(args),
