@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -49,23 +50,29 @@ struct PanelStatus {
   uint8_t status = 0;
 };
 
+// Scene sub-events, in the order of their kind codes 0..4.
 struct SceneTexts {
-  uint8_t phase = 0;  // 0 or 1
   std::string_view title;
-  std::string_view detail;  // may be empty
+  std::string_view subtitle;  // the card's name for GPU scenes, empty for physics scenes
+  uint8_t in_window = 0;      // the phase: 1 while the scene is shown in the window
 };
 struct SceneRates {
-  float rate = 0;
-  uint32_t number = 0;
-  float second_rate = 0;
+  float fps = 0;          // the last half-second
+  uint32_t fps_valid = 0;
+  float avg_fps = 0;      // since the scene's pictures began
 };
 struct SceneShare {
-  float share = 0;
+  float fraction = 0;  // of the scene's work done
+};
+struct ScenePreview {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::span<const uint32_t> pixels;  // 0x00RRGGBB, row after row
 };
 struct SceneEnd {};
 
-// Alternative index = kind code 0..3 (SceneEnd carries code 4 on the wire).
-using SceneEvent = std::variant<SceneTexts, SceneRates, SceneShare, SceneEnd>;
+// Alternative index = sub-kind code 0..4.
+using SceneEvent = std::variant<SceneTexts, SceneRates, SceneShare, ScenePreview, SceneEnd>;
 // Alternative index = kind code 0..4.
 using ProgressEvent = std::variant<StepsPlanned, SectionStarted, StepStarted, PanelStatus, SceneEvent>;
 

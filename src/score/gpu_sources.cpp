@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "score/unicode_lower.h"
+#include "util/unicode_lower.h"
 
 namespace quorvalen {
 namespace {

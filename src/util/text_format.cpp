@@ -1,5 +1,6 @@
 #include "util/text_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,22 @@ std::string fixed_decimals(double value, int decimals) {
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;
 }
+
+namespace {
+
+template <class F>
+std::string shortest_fixed(F value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[400];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+std::string shortest_decimal(double value) { return shortest_fixed(value); }
+std::string shortest_decimal(float value) { return shortest_fixed(value); }
 
 std::size_t display_width(const std::string& text) {
   std::size_t width = 0;

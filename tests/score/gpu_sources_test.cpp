@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "score/gpu_sources.h"
-#include "score/unicode_lower.h"
+#include "util/unicode_lower.h"
 
 namespace quorvalen {
 namespace {

@@ -1,5 +1,6 @@
 #include "plattform/webgpu/gpu.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -124,6 +125,7 @@ std::vector<FoundAdapter> list_vulkan_adapters(const Instance& instance) {
 
 struct DeviceSink {
   DeviceCallbacks callbacks;
+  std::atomic<bool> owner_destroys{false};
 };
 
 namespace {
@@ -138,9 +140,10 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
                     void* sink, void*) {
   // Fires exactly once per device, so the sink's extra owner is given up here.
   auto* s = static_cast<std::shared_ptr<DeviceSink>*>(sink);
-  // Destruction and shutdown are normal ends; a failed creation is reported by the request.
-  bool normal_end = reason == WGPUDeviceLostReason_Destroyed || reason == WGPUDeviceLostReason_CallbackCancelled ||
-                    reason == WGPUDeviceLostReason_FailedCreation;
+  // The owner's destruction and shutdown are normal ends; a failed creation is reported by the
+  // request. A device destroyed behind its owner's back is lost to that owner.
+  bool normal_end = (reason == WGPUDeviceLostReason_Destroyed && (*s)->owner_destroys.load()) ||
+                    reason == WGPUDeviceLostReason_CallbackCancelled || reason == WGPUDeviceLostReason_FailedCreation;
   if (!normal_end && (*s)->callbacks.on_lost) (*s)->callbacks.on_lost(reason, text_of(message));
   delete s;
 }
@@ -149,7 +152,8 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
 
 Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> instance,
                                                  WGPUAdapter adapter, Request request) {
-  auto sink = std::make_shared<DeviceSink>(DeviceSink{std::move(request.callbacks)});
+  auto sink = std::make_shared<DeviceSink>();
+  sink->callbacks = std::move(request.callbacks);
   // Owned by the callbacks until device loss; kept alive past the Device for late callbacks.
   auto* callback_owner = new std::shared_ptr<DeviceSink>(sink);
 
@@ -196,6 +200,7 @@ Device::Device(std::shared_ptr<Instance> instance, WGPUDevice device, std::share
       sink_(std::move(sink)) {}
 
 Device::~Device() {
+  sink_->owner_destroys.store(true);
   wgpu().wgpuQueueRelease(queue_);
   wgpu().wgpuDeviceDestroy(device_);
   wgpu().wgpuDeviceRelease(device_);

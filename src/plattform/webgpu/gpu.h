@@ -145,8 +145,8 @@ struct FoundAdapter {
 std::vector<FoundAdapter> list_vulkan_adapters(const Instance& instance);
 
 // Handlers of a device's errors; the layer calls on_lost only for a real loss (not for the
-// device's own destruction, the instance's shutdown or a failed request). Both may run on any
-// thread.
+// destruction by its Device owner, the instance's shutdown or a failed request; a device
+// destroyed by anyone else is lost, with the reason Destroyed). Both may run on any thread.
 struct DeviceCallbacks {
   std::function<void(WGPUErrorType type, const std::string& message)> on_error;
   std::function<void(WGPUDeviceLostReason reason, const std::string& message)> on_lost;

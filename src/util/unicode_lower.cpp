@@ -1,4 +1,4 @@
-#include "score/unicode_lower.h"
+#include "util/unicode_lower.h"
 
 #include <cstdint>
 

@@ -1,0 +1,64 @@
+// The interface every racing scene implements, the frame target a frame is recorded into, and
+// the load settings a scene is built with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "plattform/webgpu/webgpu_abi.h"
+#include "szenen/katalog.h"
+
+namespace quorvalen {
+
+struct Buehne;
+struct SzenenGeraet;
+struct ZeitstempelStand;
+
+// Where one frame goes; built anew for every frame and valid only during record_frame.
+struct Bildziel {
+  WGPUTextureView ziel = nullptr;
+  // None: the frame has no picture and the scene skips its final pass.
+  std::optional<WGPUTextureFormat> format;
+  uint32_t breite = 0;
+  uint32_t hoehe = 0;
+  const SzenenGeraet& geraet;
+  Buehne& buehne;
+  // The two timestamp slots and the one this frame writes; null when the frame is not timed.
+  ZeitstempelStand* zeitstempel = nullptr;
+};
+
+// The load settings; scenes scale each pass as faktoren[pass] x last x its nominal amount.
+struct Einstellung {
+  std::array<float, 4> faktoren{1.0f, 1.0f, 1.0f, 1.0f};
+  float last = 1.0f;  // physics scenes: the share of particles shown (0.05 to 1)
+  uint64_t threads = 0;  // physics scenes: worker threads; 0 for GPU scenes
+  float schreibrate = 1500.0f;
+};
+
+// "Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, schreibrate: 1500.0 }"
+std::string debug_text(const Einstellung& einstellung);
+
+// One scene object: built by the scene factory, driven by one thread at a time.
+class Szene {
+ public:
+  virtual ~Szene() = default;
+  // The same catalogue row for the object's whole life.
+  virtual const SzenenInfo& szenen_info() const = 0;
+  // Renders the whole picture at scene time t and submits its GPU work before returning. With
+  // timestamps, measured pass k writes queries 2k and 2k+1 of the current slot.
+  virtual void record_frame(const Bildziel& ziel, float t) = 0;
+  // The latest scene time for which the physics has results.
+  virtual float physics_time_ready() { return std::numeric_limits<float>::infinity(); }
+  virtual void advance_physics_to(float /*t*/) {}
+  // Physics steps per second measured so far.
+  virtual std::optional<float> physics_rate() { return std::nullopt; }
+  // The podium's hold switch: while nonzero its physics thread computes nothing.
+  virtual void set_physics_flag(uint8_t /*flag*/) {}
+  // One line naming the amount of work the measured pass does.
+  virtual std::string describe() const = 0;
+};
+
+}  // namespace quorvalen

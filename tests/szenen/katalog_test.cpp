@@ -1,0 +1,103 @@
+#include "szenen/katalog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "szenen/szene.h"
+
+namespace quorvalen {
+namespace {
+
+TEST(SceneCatalogue, FindSceneByNameOrNumber) {
+  const struct {
+    const char* text;
+    const char* scene;  // nullptr: none
+  } cases[] = {
+      {" Burnout\n", "burnout"},
+      {"3", "boxenstopp"},
+      {"7", "jet"},
+      {"\u00a0SIEGER\u3000", "sieger"},
+      {"\u212aIESBETT", "kiesbett"},  // the Kelvin sign lower-cases to k
+      {"07", nullptr},
+      {"8", nullptr},
+      {"+1", nullptr},
+      {"", nullptr},
+      {" \t", nullptr},
+      {"zieldurchfahrt", nullptr},
+  };
+  for (const auto& c : cases) {
+    const SzenenInfo* found = find_scene(c.text);
+    if (c.scene == nullptr) {
+      EXPECT_EQ(found, nullptr) << c.text;
+    } else {
+      ASSERT_NE(found, nullptr) << c.text;
+      EXPECT_EQ(found->name, c.scene);
+    }
+  }
+}
+
+TEST(SceneCatalogue, FindScenePassGivesTheRecordKey) {
+  const struct {
+    const char* scene;
+    size_t index;
+    const char* key;  // nullptr: none
+  } cases[] = {
+      {"burnout", 0, "scene_burnout_fill"},   {"boxenstopp", 0, "scene_pitstop_rt"},
+      {"schikane", 0, "scene_chicane_bandwidth"}, {"ziel", 0, "scene_finish_geometry"},
+      {"jet", 0, "scene_jet_compute"},        {"jet", 1, "scene_jet_atomics"},
+      {"jet", 2, nullptr},                    {"burnout", 1, nullptr},
+      {"kiesbett", 5, "scene_gravel_cpu"},    {"sieger", 0, "scene_podium_memory"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> key = find_scene_pass(*find_scene(c.scene), c.index);
+    if (c.key == nullptr) {
+      EXPECT_FALSE(key.has_value()) << c.scene << " " << c.index;
+    } else {
+      EXPECT_EQ(key, std::optional<std::string_view>(c.key)) << c.scene << " " << c.index;
+    }
+  }
+}
+
+TEST(SceneCatalogue, RowsAndDescriptorsAgree) {
+  ASSERT_EQ(scene_catalogue().size(), 7u);
+  for (size_t i = 0; i < scene_catalogue().size(); ++i) {
+    const SzenenInfo& info = scene_catalogue()[i];
+    EXPECT_EQ(info.nummer, i + 1);
+    EXPECT_EQ(info.physik == 1, info.passes.empty()) << info.name;
+    EXPECT_EQ(scene_record_keys(info.name).size(), info.physik ? 1u : info.passes.size()) << info.name;
+    EXPECT_NE(scene_english_name(info.name), "unknown");
+  }
+  EXPECT_EQ(scene_english_name("boxenstopp"), "pitstop");
+  EXPECT_EQ(scene_english_name("Jet"), "unknown");
+  EXPECT_EQ(find_scene("jet")->dauer, 8.4f);
+}
+
+struct BareScene : Szene {
+  const SzenenInfo& szenen_info() const override { return *find_scene("ziel"); }
+  void record_frame(const Bildziel&, float) override {}
+  std::string describe() const override { return "nichts"; }
+};
+
+TEST(SceneInterface, SceneWithoutPhysicsIsAlwaysReady) {
+  BareScene scene;
+  scene.advance_physics_to(3.0f);
+  scene.set_physics_flag(1);
+  EXPECT_TRUE(std::isinf(scene.physics_time_ready()));
+  EXPECT_GT(scene.physics_time_ready(), 0.0f);
+  EXPECT_FALSE(scene.physics_rate().has_value());
+}
+
+TEST(SceneInterface, SettingsDebugText) {
+  EXPECT_EQ(debug_text(Einstellung{}),
+            "Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, schreibrate: 1500.0 }");
+  Einstellung shown;
+  shown.threads = 6;
+  shown.last = 0.53125f;
+  shown.faktoren[1] = 0.25f;
+  EXPECT_EQ(debug_text(shown),
+            "Einstellung { faktoren: [1.0, 0.25, 1.0, 1.0], last: 0.53125, threads: 6, schreibrate: 1500.0 }");
+}
+
+}  // namespace
+}  // namespace quorvalen
