@@ -125,6 +125,28 @@ TEST(GuardInput, LinesLoseTrailingWhiteSpaceAndBadUtf8EndsTheInput) {
   EXPECT_TRUE(ended);
 }
 
+TEST(GuardInput, ALineOverTheLimitIsDroppedWholeAndReadingGoesOn) {
+  const std::string at_limit(GUARD_LINE_LIMIT, 'x');
+  const std::string over_limit = at_limit + "y";
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"eins\n" + over_limit + "\nzwei\n", {"eins", "zwei"}},
+      {at_limit + "\n", {at_limit}},
+      {"eins\n" + over_limit, {"eins"}},                        // cut off by the end of input
+      {over_limit + "\xC3(\nzwei\n", {"zwei"}},                 // its bytes are never looked at
+      {over_limit + over_limit + "\n" + over_limit + "\n", {}},  // longer than two reads
+  };
+  for (const auto& c : cases) {
+    bool ended = false;
+    const auto lines = read_through_pipe(c.bytes, ended);
+    // Compared whole, never printed: the lines run to a mebibyte.
+    EXPECT_TRUE(lines == c.lines) << c.bytes.size() << " bytes gave " << lines.size() << " lines";
+    EXPECT_TRUE(ended);
+  }
+}
+
 // A watched process the test controls.
 struct FakeProcess : WatchedProcess {
   bool running = true;

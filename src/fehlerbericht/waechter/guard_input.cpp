@@ -47,23 +47,34 @@ std::string_view trim_trailing_white_space(std::string_view line) {
 }
 
 void read_guard_input(int fd, LineChannel& channel) {
-  std::string pending;
+  std::string line;       // the current line so far, without its line feed
+  bool too_long = false;  // the current line passed the limit: the rest of it is skipped
   char buffer[65536];
   while (true) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       // A last line without its line feed still counts as a line.
-      if (got == 0 && !pending.empty() && !deliver(pending, channel)) return;
+      if (got == 0 && !too_long && !line.empty() && !deliver(line, channel)) return;
       channel.send_end();
       return;
     }
-    pending.append(buffer, static_cast<std::size_t>(got));
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-      if (!deliver(std::string_view(pending).substr(start, end - start + 1), channel)) return;
+    // Only the new bytes are searched for line ends.
+    std::string_view rest(buffer, static_cast<std::size_t>(got));
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view piece = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      if (!too_long && line.size() + piece.size() > GUARD_LINE_LIMIT) {
+        too_long = true;
+        std::string().swap(line);
+      }
+      if (!too_long) line.append(piece);
+      if (end == std::string_view::npos) break;
+      if (!too_long && !deliver(line, channel)) return;
+      line.clear();
+      too_long = false;
     }
-    pending.erase(0, start);
   }
 }
 
