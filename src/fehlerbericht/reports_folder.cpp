@@ -67,12 +67,20 @@ JsonValue refused_run_value(const Run& run) {
   return value;
 }
 
+// Only what this program files there is ever read, sent or deleted: "<report id>.json".
 bool is_plain_report_file(const std::filesystem::directory_entry& entry) {
   std::error_code error;
   auto status = entry.symlink_status(error);
   if (error || !std::filesystem::is_regular_file(status)) return false;
-  std::string name = entry.path().filename().string();
-  return name.size() > 5 && name.ends_with(".json");
+  const std::filesystem::path& path = entry.path();
+  return path.extension() == ".json" && is_valid_run_id(path.stem().string());
+}
+
+// Reports are read, sent and deleted in the folder: it and the store folder around it must
+// be the user's own, as check_store_folder says.
+Status check_reports_folder(const std::filesystem::path& folder) {
+  QV_VERSUCHE(check_store_folder(folder.parent_path()));
+  return check_store_folder(folder);
 }
 
 }  // namespace
@@ -155,6 +163,7 @@ void file_window_report(const std::string& error_text, const ReportSender& sende
 
 Ergebnis<std::filesystem::path> write_report_file(const std::filesystem::path& folder, const std::string& report_id,
                                                   const std::string& bytes) {
+  QV_VERSUCHE(check_reports_folder(folder));
   QV_VERSUCHE(create_private_folders(folder));
   std::filesystem::path target = folder / (report_id + ".json");
   QV_VERSUCHE(write_file_replacing(target, bytes));
@@ -191,6 +200,7 @@ void move_report_to_rejected(const std::filesystem::path& folder, const std::str
 
 std::vector<std::filesystem::path> list_report_files(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
+  if (!check_reports_folder(folder)) return files;
   std::error_code error;
   std::filesystem::directory_iterator listing(folder, error);
   if (error) return files;
@@ -210,7 +220,7 @@ std::vector<std::string> resend_pending_reports(const std::filesystem::path& fol
   std::vector<std::filesystem::path> files = list_report_files(folder);
   if (files.size() > RESEND_REPORTS_PER_START) files.resize(RESEND_REPORTS_PER_START);
   for (const auto& file : files) {
-    auto bytes = read_whole_file(file);
+    auto bytes = read_plain_file(file);
     if (!bytes) continue;
     std::string report_id = file.stem().string();
     ReportVerdict verdict = sender(*bytes);

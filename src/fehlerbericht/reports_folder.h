@@ -46,7 +46,9 @@ FiledReport file_helper_report(const Run& run, const std::string& failure,
 // At most one per process.
 void file_window_report(const std::string& error_text, const ReportSender& sender = send_to_report_server);
 
-// "<folder>/<id>.json" through "<id>.json.part"; the folder is created when missing.
+// "<folder>/<id>.json" through "<id>.json.part"; the folder is created when missing. Refused,
+// with nothing written, when the folder or the store folder around it is a link, someone
+// else's, or writable by others.
 Ergebnis<std::filesystem::path> write_report_file(const std::filesystem::path& folder, const std::string& report_id,
                                                   const std::string& bytes);
 // Sends; on success deletes the file, on a final refusal moves it out. True when sent.
@@ -55,11 +57,12 @@ bool send_report_file(const std::filesystem::path& folder, const std::string& re
 // Local store: deleted; runs folder: moved into "rejected".
 void move_report_to_rejected(const std::filesystem::path& folder, const std::string& report_id);
 
-// The waiting reports: plain files named "<something>.json", in byte order of their names.
+// The waiting reports: plain files named "<report id>.json", in byte order of their names;
+// none when the folder is refused as write_report_file refuses it.
 std::vector<std::filesystem::path> list_report_files(const std::filesystem::path& folder);
 
-// Sends up to five waiting reports, stopping at the first that must wait. One
-// "Error report sent: {id}" line per report the server took.
+// Sends up to five waiting reports (read without following links), stopping at the first
+// that must wait. One "Error report sent: {id}" line per report the server took.
 std::vector<std::string> resend_pending_reports(const ReportSender& sender = send_to_report_server);
 std::vector<std::string> resend_pending_reports(const std::filesystem::path& folder, const ReportSender& sender);
 

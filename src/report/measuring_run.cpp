@@ -184,7 +184,8 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
   auto saved = save_run(run);
   if (!saved) {
     guard.reset();  // closes the pipe without "ende"
-    return fehler("konnte den Lauf nicht schreiben: " + saved.fehler());
+    return fehler("konnte den Lauf nicht schreiben: " + saved.fehler() +
+                  "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
   }
   print_findings(run.findings, measured_text);
   SendOutcome outcome = send_run_console(*saved, run.delete_token);

@@ -1,10 +1,7 @@
 #include "report/resend.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <ctime>
 
 #include "plattform/std_handles.h"
 #include "report/console_output.h"
@@ -20,8 +17,6 @@ namespace quorvalen {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::int64_t ORPHAN_TOKEN_AGE_S = 600;
 
 std::string stale_reason_text(const std::string& reason) {
   return "stale: " + reason +
@@ -51,15 +46,11 @@ void file_stale_runs(const RunScan& scan, bool local, const ResendCallback& call
 void remove_orphaned_tokens(const fs::path& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
-  const std::int64_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(listing)) {
     const fs::path token = folder / entry->d_name;
-    if (token.extension() != ".token" || !named_like_a_run(token) || !is_own_plain_file(token)) continue;
+    if (token.extension() != ".token" || !named_like_a_run(token)) continue;
     if (fs::exists(fs::path(token).replace_extension(".json"))) continue;
-    struct stat info {};
-    if (::lstat(token.c_str(), &info) != 0) continue;
-    const std::int64_t age = now - static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    if (age >= ORPHAN_TOKEN_AGE_S) ::unlink(token.c_str());
+    if (is_abandoned_own_file(token)) ::unlink(token.c_str());
   }
   ::closedir(listing);
 }

@@ -92,6 +92,8 @@ void print_unreadable_runs() {
 }  // namespace
 
 void delete_queued_run(const std::string& run_id) {
+  // A store folder that is not the user's own is never deleted in (nothing is sent from it).
+  if (!check_store_folder(store_dir())) return;
   const fs::path run_file = store_dir() / (run_id + ".json");
   if (!is_regular_file_at(run_file)) return;
   if (uses_local_store()) {

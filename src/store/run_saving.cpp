@@ -1,5 +1,7 @@
 #include "store/run_saving.h"
 
+#include <unistd.h>
+
 #include "run_record/run_json.h"
 #include "store/run_files.h"
 #include "store/store_files.h"
@@ -26,9 +28,14 @@ Ergebnis<fs::path> write_run_file(const fs::path& folder, const Run& run) {
 Ergebnis<fs::path> save_run(const Run& run) {
   const fs::path folder = store_dir();
   QV_VERSUCHE(create_private_folders(folder));
+  QV_VERSUCHE(check_store_folder(folder));
   // Token first: a run file without its token could never be sent.
-  QV_VERSUCHE(write_file_replacing(folder / (run.run_id + ".token"), run.delete_token));
-  return write_run_file(folder, run);
+  const fs::path token = folder / (run.run_id + ".token");
+  QV_VERSUCHE(write_file_replacing(token, run.delete_token));
+  auto written = write_run_file(folder, run);
+  // Nothing of a run that could not be kept stays behind.
+  if (!written) ::unlink(token.c_str());
+  return written;
 }
 
 Ergebnis<fs::path> save_info_run(const Run& run) {

@@ -36,7 +36,17 @@ struct Sorted {
   RunScan scan;
 };
 
-void classify(const fs::path& path, Sorted& sorted) {
+struct Candidate {
+  fs::path path;
+  std::uint64_t size = 0;
+};
+
+void classify(const Candidate& candidate, Sorted& sorted) {
+  const fs::path& path = candidate.path;
+  if (candidate.size > STORE_FILE_LIMIT) {
+    sorted.scan.unreadable.push_back(path);
+    return;
+  }
   auto bytes = read_whole_file(path);
   if (!bytes) return;  // a passing read error is not the file's fault
   if (to_valid_utf8(*bytes) != *bytes) {
@@ -74,11 +84,12 @@ void classify(const fs::path& path, Sorted& sorted) {
 }  // namespace
 
 Ergebnis<RunScan> scan_run_folder(const fs::path& folder) {
+  QV_VERSUCHE(check_store_folder(folder));
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return RunScan{};
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return io_error(folder, errno);
-  std::vector<fs::path> candidates;
+  std::vector<Candidate> candidates;
   while (true) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
@@ -89,10 +100,12 @@ Ergebnis<RunScan> scan_run_folder(const fs::path& folder) {
       break;
     }
     const std::string name = entry->d_name;
-    if (has_json_extension(name) && is_regular_file_at(folder / name)) candidates.push_back(folder / name);
+    struct stat file {};
+    if (!has_json_extension(name) || ::stat((folder / name).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
+    candidates.push_back({folder / name, static_cast<std::uint64_t>(file.st_size)});
   }
   Sorted sorted;
-  for (const fs::path& path : candidates) classify(path, sorted);
+  for (const Candidate& candidate : candidates) classify(candidate, sorted);
   std::stable_sort(sorted.pending.begin(), sorted.pending.end());
   std::stable_sort(sorted.scan.unreadable.begin(), sorted.scan.unreadable.end());
   std::stable_sort(sorted.scan.without_values.begin(), sorted.scan.without_values.end());

@@ -20,8 +20,9 @@ struct RunScan {
   std::vector<std::pair<std::filesystem::path, std::string>> stale;  // by path, then reason
 };
 
-// Sorts every "*.json" file of the folder. A missing folder gives an empty scan; a listing
-// that cannot be read fails the whole scan. A file that cannot be read right now (an I/O
+// Sorts every "*.json" file of the folder. A missing folder gives an empty scan; a folder that
+// check_store_folder refuses and a listing that cannot be read fail the whole scan. A file
+// larger than STORE_FILE_LIMIT is unreadable; one that cannot be read right now (an I/O
 // error, not its content) is left out of every list, so nothing treats it as broken.
 Ergebnis<RunScan> scan_run_folder(const std::filesystem::path& folder);
 

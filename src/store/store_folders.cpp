@@ -23,13 +23,15 @@ bool has_extension(const std::string& name, std::string_view extension) {
   return dot != std::string::npos && dot != 0 && std::string_view(name).substr(dot + 1) == extension;
 }
 
-void remove_part_files(const fs::path& folder) {
+// Only leftovers of interrupted writes: a ".part" file that another running copy is
+// writing right now is still young.
+void remove_abandoned_part_files(const fs::path& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
     const fs::path path = folder / name;
-    if (has_extension(name, "part") && is_own_plain_file(path)) ::unlink(path.c_str());
+    if (has_extension(name, "part") && is_abandoned_own_file(path)) ::unlink(path.c_str());
   }
   ::closedir(listing);
 }
@@ -65,10 +67,13 @@ fs::path store_dir() { return uses_local_store() ? local_store_dir() : runs_dir(
 Ergebnis<fs::path> probe_store_writable() {
   const fs::path folder = store_dir();
   QV_VERSUCHE(create_private_folders(folder));
+  // Runs and fault reports are read, sent and deleted here: nobody else may place them.
+  QV_VERSUCHE(check_store_folder(folder));
+  QV_VERSUCHE(check_store_folder(folder / "reports"));
   const fs::path probe = folder / PROBE_NAME;
   QV_VERSUCHE(write_file_replacing(probe, PROBE_BYTES));
   if (::unlink(probe.c_str()) != 0) return io_error(probe, errno);
-  remove_part_files(folder);
+  remove_abandoned_part_files(folder);
   return folder;
 }
 

@@ -20,8 +20,9 @@ std::filesystem::path runs_dir();
 // Evaluated afresh on every call: the environment decides.
 std::filesystem::path store_dir();
 
-// Creates the store folder, writes and deletes "schreibprobe.tmp", then removes the
-// "*.part" files an interrupted write left. Result: the store folder.
+// Creates the store folder, refuses it (and its "reports" folder) unless check_store_folder
+// passes, writes and deletes "schreibprobe.tmp", then removes the "*.part" files an
+// interrupted write left long ago. Result: the store folder.
 Ergebnis<std::filesystem::path> probe_store_writable();
 
 // The executable's folder when it lies below the temporary folder.

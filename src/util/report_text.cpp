@@ -15,9 +15,6 @@ struct Word {
   std::size_t characters = 0;
 };
 
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Unicode White_Space; the control characters among it are already blanks here.
 bool is_white_space(char32_t c) {
   return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
@@ -29,7 +26,7 @@ std::vector<Word> split_words(std::string_view text) {
   Word current;
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = next_scalar(text, pos);
-    if (is_control(c)) c = U' ';
+    if (is_control_character(c)) c = U' ';
     if (is_white_space(c)) {
       if (current.characters > 0) words.push_back(std::move(current));
       current = Word{};

@@ -13,4 +13,7 @@ char32_t next_scalar(std::string_view text, std::size_t& pos);
 
 void append_utf8(std::string& out, char32_t c);
 
+// C0 controls, DEL and the C1 controls U+0080 to U+009F: none may reach a terminal raw.
+inline bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 }  // namespace quorvalen

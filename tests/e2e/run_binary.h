@@ -31,6 +31,7 @@ struct Launch {
   std::map<std::string, std::string> env{};  // added to (or replacing in) this process's environment
   std::vector<std::string> unset{};        // removed from it
   std::string input{};                     // standard input as a file with this content
+  std::vector<std::string> wrapper{};      // a program (looked up in PATH) that starts the binary, e.g. prlimit
   Handle in = Handle::File;
   Handle out = Handle::File;
   Handle err = Handle::File;
@@ -97,7 +98,8 @@ inline Started run_binary(const Launch& launch) {
   envp.push_back(nullptr);
 
   std::string binary = QUORVALEN_BINARY;
-  std::vector<std::string> arg_texts{binary};
+  std::vector<std::string> arg_texts = launch.wrapper;
+  arg_texts.push_back(binary);
   arg_texts.insert(arg_texts.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (auto& text : arg_texts) argv.push_back(text.data());
@@ -105,7 +107,7 @@ inline Started run_binary(const Launch& launch) {
 
   Started started;
   pid_t child = -1;
-  int failed = ::posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int failed = ::posix_spawnp(&child, arg_texts[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (out_pipe[1] >= 0) ::close(out_pipe[1]);
   if (failed == 0) {

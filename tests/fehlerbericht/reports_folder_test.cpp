@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "fehlerbericht/hergang.h"
 #include "fehlerbericht/test_support.h"
@@ -43,50 +44,102 @@ struct FakeServer {
 
 class ReportsFolder : public ::testing::Test {
  protected:
+  void SetUp() override {
+    // As the program creates them, whatever the test's umask.
+    for (const auto& made : {folder.parent_path(), folder}) {
+      std::filesystem::create_directories(made);
+      std::filesystem::permissions(made, std::filesystem::perms::owner_all);
+    }
+  }
   TempFolder home;
   ScopedEnv store{"LOCALAPPDATA", home.path().string()};
   ScopedEnv local{"QUORVALEN_RUNS", std::nullopt};
   std::filesystem::path folder = home.path() / "Quorvalen" / "reports";
 };
 
+// A report id that ends in the given letter.
+std::string report_id(char last) { return std::string(25, '0') + last; }
+std::string report_name(char last) { return report_id(last) + ".json"; }
+
 TEST_F(ReportsFolder, ResendSendsTheFiveSmallestNamesAndSkipsWhatIsNoReport) {
-  for (char c : std::string("GFEDCBA")) put_file(folder / (std::string(1, c) + ".json"), std::string(1, c));
-  put_file(folder / "0.json.part", "half");
+  for (char c : std::string("GFEDCBA")) put_file(folder / report_name(c), std::string(1, c));
+  put_file(folder / (report_name('0') + ".part"), "half");
   put_file(folder / ".json", "no name");
-  put_file(folder / "1.JSON", "upper case");
-  std::filesystem::create_directories(folder / "2.json");
-  std::filesystem::create_symlink(folder / "A.json", folder / "3.json");
+  put_file(folder / "1.json", "not named like a report");
+  put_file(folder / (report_id('1') + ".JSON"), "upper case");
+  std::filesystem::create_directories(folder / report_name('2'));
+  std::filesystem::create_symlink(folder / report_name('A'), folder / report_name('3'));
 
   FakeServer server;
-  EXPECT_EQ(resend_pending_reports(server.sender()),
-            (std::vector<std::string>{"Error report sent: A", "Error report sent: B", "Error report sent: C",
-                                      "Error report sent: D", "Error report sent: E"}));
+  std::vector<std::string> sent;
+  for (char c : std::string("ABCDE")) sent.push_back("Error report sent: " + report_id(c));
+  EXPECT_EQ(resend_pending_reports(server.sender()), sent);
   EXPECT_EQ(server.bodies, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{".json", "0.json.part", "1.JSON", "2.json", "3.json", "F.json",
-                                                        "G.json"}));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{".json", report_name('0') + ".part", report_id('1') + ".JSON",
+                                                        report_name('2'), report_name('3'), report_name('F'),
+                                                        report_name('G'), "1.json"}));
+}
+
+TEST_F(ReportsFolder, AFolderThatIsNotTheUsersOwnIsNeitherReadNorWrittenNorEmptied) {
+  const std::filesystem::path elsewhere = home.path() / "elsewhere";
+  put_file(elsewhere / report_name('A'), "A");
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"reports is a link",
+       [&] {
+         std::filesystem::remove_all(folder);
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+       }},
+      {"store folder is a link",
+       [&] {
+         std::filesystem::remove_all(folder.parent_path());
+         std::filesystem::create_directory_symlink(home.path() / "linked", folder.parent_path());
+         std::filesystem::create_directories(home.path() / "linked");
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+       }},
+      {"reports writable by others",
+       [&] {
+         std::filesystem::permissions(folder, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+         put_file(folder / report_name('B'), "B");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder.parent_path());
+    std::filesystem::remove_all(home.path() / "linked");
+    SetUp();
+    c.prepare();
+    FakeServer server;
+    EXPECT_TRUE(resend_pending_reports(server.sender()).empty());
+    EXPECT_TRUE(server.bodies.empty());
+    EXPECT_FALSE(write_report_file(folder, report_id('C'), "C").ok());
+    EXPECT_EQ(names_in(elsewhere), std::vector<std::string>{report_name('A')});
+  }
 }
 
 TEST_F(ReportsFolder, ResendStopsAtTheFirstReportThatMustWait) {
-  put_file(folder / "A.json", "A");
-  put_file(folder / "B.json", "B");
+  put_file(folder / report_name('A'), "A");
+  put_file(folder / report_name('B'), "B");
   FakeServer server({ReportVerdict::Later});
   EXPECT_TRUE(resend_pending_reports(server.sender()).empty());
   EXPECT_EQ(server.bodies.size(), 1u);
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"A.json", "B.json"}));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{report_name('A'), report_name('B')}));
 }
 
 TEST_F(ReportsFolder, ARefusedReportIsDeletedLocallyAndMovedAsideInRunsMode) {
-  put_file(folder / "A.json", "A");
+  put_file(folder / report_name('A'), "A");
   FakeServer local_server({ReportVerdict::Refused});
   EXPECT_TRUE(resend_pending_reports(local_server.sender()).empty());
   EXPECT_TRUE(names_in(folder).empty());
 
   ScopedEnv runs_mode{"QUORVALEN_RUNS", "1"};
-  put_file(folder / "B.json", "B");
+  put_file(folder / report_name('B'), "B");
   FakeServer runs_server({ReportVerdict::Refused});
   resend_pending_reports(folder, runs_server.sender());
-  EXPECT_EQ(read_text(folder / "rejected" / "B.json"), "B");
-  EXPECT_FALSE(std::filesystem::exists(folder / "B.json"));
+  EXPECT_EQ(read_text(folder / "rejected" / report_name('B')), "B");
+  EXPECT_FALSE(std::filesystem::exists(folder / report_name('B')));
 }
 
 Run sample_run() {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "plattform/folders.h"
@@ -37,7 +38,12 @@ TEST(StoreDir, FollowsTheEnvironmentOnEveryCall) {
   ::unsetenv("QUORVALEN_RUNS");
 }
 
-TEST(ProbeStoreWritable, CreatesAPrivateFolderAndClearsOnlyOwnPartFiles) {
+// Last written the given number of seconds ago.
+void age_file(const fs::path& path, int seconds) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+TEST(ProbeStoreWritable, CreatesAPrivateFolderAndClearsOnlyAbandonedOwnPartFiles) {
   ScratchStore store;
   auto first = probe_store_writable();
   ASSERT_TRUE(first.ok()) << first.fehler();
@@ -48,16 +54,21 @@ TEST(ProbeStoreWritable, CreatesAPrivateFolderAndClearsOnlyOwnPartFiles) {
 
   const fs::path s = store.store();
   test_support::write_text(s / "A.json.part", "x");
+  test_support::write_text(s / "F.json.part", "another running copy is writing this");
+  test_support::write_text(s / "G.token.part", "x");
   test_support::write_text(s / ".part", "x");
   test_support::write_text(s / "B.PART", "x");
   test_support::write_text(s / "C.json", "x");
   fs::create_directory(s / "D.part");
   test_support::write_text(store.root() / "outside", "x");
   fs::create_symlink(store.root() / "outside", s / "E.part");
+  for (const char* old : {"A.json.part", "G.token.part", ".part", "B.PART", "C.json", "D.part"}) age_file(s / old, 3600);
+  age_file(s / "F.json.part", 599);
   ASSERT_TRUE(probe_store_writable().ok());
   EXPECT_FALSE(fs::exists(s / "A.json.part"));
+  EXPECT_FALSE(fs::exists(s / "G.token.part"));
   EXPECT_FALSE(fs::exists(s / "schreibprobe.tmp"));
-  for (const char* stays : {".part", "B.PART", "C.json", "D.part", "E.part"}) {
+  for (const char* stays : {"F.json.part", ".part", "B.PART", "C.json", "D.part", "E.part"}) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(s / stays))) << stays;
   }
   EXPECT_TRUE(fs::exists(store.root() / "outside"));
@@ -69,6 +80,48 @@ TEST(ProbeStoreWritable, ReportsTheFailingStep) {
   auto probe = probe_store_writable();
   ASSERT_FALSE(probe.ok());
   EXPECT_EQ(probe.fehler(), store.store().string() + ": Not a directory");
+}
+
+TEST(ProbeStoreWritable, RefusesAStoreOrReportsFolderThatIsNotTheUsersOwn) {
+  const struct {
+    const char* name;
+    const char* folder;  // relative to the store folder
+    bool link;
+    fs::perms extra;
+    std::string reason;
+  } cases[] = {
+      {"store is a link", "", true, fs::perms::none, ": ein symbolischer Link, kein eigener Ordner"},
+      {"reports is a link", "reports", true, fs::perms::none, ": ein symbolischer Link, kein eigener Ordner"},
+      {"store open to the group", "", false, fs::perms::group_write, ": auch fuer andere beschreibbar"},
+      {"reports open to all", "reports", false, fs::perms::others_write, ": auch fuer andere beschreibbar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchStore store;
+    const fs::path target = store.root() / "elsewhere";
+    fs::create_directories(target);
+    test_support::write_text(target / "A.json.part", "someone else's");
+    age_file(target / "A.json.part", 3600);
+    ASSERT_TRUE(probe_store_writable().ok());
+    const fs::path folder = c.folder[0] ? store.store() / c.folder : store.store();
+    if (c.link) {
+      fs::remove_all(folder);
+      fs::create_directory_symlink(target, folder);
+    } else {
+      fs::create_directories(folder);
+      fs::permissions(folder, c.extra, fs::perm_options::add);
+    }
+    auto probe = probe_store_writable();
+    ASSERT_FALSE(probe.ok());
+    EXPECT_EQ(probe.fehler(), folder.string() + c.reason);
+    EXPECT_TRUE(fs::exists(target / "A.json.part"));
+  }
+  if (::getuid() == 0) {  // only root can hand a folder to someone else
+    ScratchStore store;
+    ASSERT_TRUE(probe_store_writable().ok());
+    ASSERT_EQ(::chown(store.store().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(probe_store_writable().fehler(), store.store().string() + ": gehoert einem anderen Benutzer");
+  }
 }
 
 TEST(RemoveEmptyStoreDirs, LeavesFoldersThatStillHoldSomething) {

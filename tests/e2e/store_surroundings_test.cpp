@@ -1,0 +1,171 @@
+// The program against a store it must not trust or cannot write: linked or shared folders,
+// another copy's files in progress, a full disk, files too large to be runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "e2e/run_binary.h"
+
+namespace quorvalen::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string RUN_ID = "0000000000000000000000000A";
+const std::string TOKEN = "0000000000000000000000000B";
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A measured run as the store keeps it, with its token beside it.
+void store_run(const fs::path& folder, const std::string& id) {
+  write_file(folder / (id + ".json"),
+             "{\n  \"schema_version\": 13,\n  \"bench_version\": 23,\n  \"run_id\": \"" + id +
+                 "\",\n  \"delete_token\": \"in the .token file next to this run\",\n  \"started_at\": "
+                 "\"2026-12-14T06:00:00Z\",\n  \"results\": [{\"core\": \"cpu_int_scalar_1t\", \"unit\": \"ops_s\", "
+                 "\"raw\": [1.5]}]\n}\n");
+  write_file(folder / (id + ".token"), TOKEN);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class StoreSurroundings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = scratch_folder();
+    // A run that ends on a full disk must get the write error, not the signal.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+  void TearDown() override {
+    ::signal(SIGXFSZ, SIG_DFL);
+    fs::remove_all(home_);
+  }
+
+  Launch launch(std::vector<std::string> args) {
+    // The result server is never reachable from the tests: every send ends "not sent".
+    return {.args = std::move(args),
+            .env = {{"LOCALAPPDATA", home_.string()}, {"HOME", home_.string()}},
+            .unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN"}};
+  }
+  fs::path store() const { return home_ / "Quorvalen"; }
+  void make_store() const {
+    fs::create_directories(store());
+    fs::permissions(store(), fs::perms::owner_all);
+  }
+
+  fs::path home_;
+};
+
+TEST_F(StoreSurroundings, AStoreOrReportsFolderThatIsNotTheUsersOwnIsRefusedAndLeftAlone) {
+  const fs::path elsewhere = home_ / "elsewhere";
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    fs::path refused;
+    std::string reason;
+    fs::path planted;  // where files the program must not touch lie
+  } cases[] = {
+      {"store is a link", [&] { fs::create_directory_symlink(elsewhere, store()); }, store(),
+       "ein symbolischer Link, kein eigener Ordner", elsewhere},
+      {"reports is a link",
+       [&] {
+         make_store();
+         fs::create_directory_symlink(elsewhere, store() / "reports");
+       },
+       store() / "reports", "ein symbolischer Link, kein eigener Ordner", elsewhere},
+      {"store writable by others",
+       [&] {
+         make_store();
+         fs::permissions(store(), fs::perms::others_write, fs::perm_options::add);
+       },
+       store(), "auch fuer andere beschreibbar", store()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(store());
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    c.prepare();
+    store_run(c.planted, RUN_ID);
+    write_file(c.planted / (RUN_ID + ".json.part"), "someone else's file");
+    fs::last_write_time(c.planted / (RUN_ID + ".json.part"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    Started run = run_binary(launch({"--only", "gpu"}));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "\nFehler: In ~/Quorvalen laesst sich nicht schreiben: " + c.refused.string() + ": " + c.reason +
+                           "\n");
+    Started retry = run_binary(launch({"--retry"}));
+    if (c.refused == store()) {
+      EXPECT_EQ(retry.exit_code, 1);
+      EXPECT_EQ(retry.err, "\nFehler: ~/Quorvalen nicht lesbar: " + c.refused.string() + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(names_in(c.planted), (std::vector<std::string>{RUN_ID + ".json", RUN_ID + ".json.part", RUN_ID + ".token"}));
+  }
+}
+
+TEST_F(StoreSurroundings, AStartLeavesThePartFilesOfAnotherRunningCopy) {
+  make_store();
+  const std::string writing = "0000000000000000000000000C.json.part";
+  const std::string abandoned = "0000000000000000000000000D.json.part";
+  write_file(store() / writing, "being written right now");
+  write_file(store() / abandoned, "left by a run killed an hour ago");
+  fs::last_write_time(store() / abandoned, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  Started run = run_binary(launch({"--only", "gpu"}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(store() / writing));
+  EXPECT_FALSE(fs::exists(store() / abandoned));
+}
+
+TEST_F(StoreSurroundings, ARunThatDoesNotFitOnTheDiskLeavesNothingAndSaysSo) {
+  Launch full = launch({"--only", "gpu"});
+  // Files may not grow past 1 KiB: the write probe and the token fit, the run file does not.
+  full.wrapper = {"prlimit", "--fsize=1024", "--"};
+  full.out = Handle::Pipe;
+  full.err = Handle::Pipe;
+  Started run = run_binary(full);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("\nFehler: konnte den Lauf nicht schreiben: " + store().string() + "/"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(".json.part: File too large\nDer Lauf ist nicht aufgehoben und nicht gesendet.\n"),
+            std::string::npos)
+      << run.out;
+  for (const std::string& name : fs::exists(store()) ? names_in(store()) : std::vector<std::string>{}) {
+    EXPECT_TRUE(name == "reports") << name;
+  }
+}
+
+TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
+  make_store();
+  store_run(store(), RUN_ID);
+  const fs::path huge = store() / "0000000000000000000000000Z.json";
+  write_file(huge, "");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);  // sparse: takes no disk space
+  // Reading it whole would need more memory than the program may take here.
+  const std::vector<std::string> little_memory = {"prlimit", "--as=1073741824", "--"};
+
+  Launch retry = launch({"--retry"});
+  retry.wrapper = little_memory;
+  Started retried = run_binary(retry);
+  EXPECT_EQ(retried.exit_code, 0) << retried.err;
+  EXPECT_EQ(retried.out.rfind("1 Lauf/Laeufe liegen in ~/Quorvalen:\n  " + RUN_ID + ".json\n", 0), 0u) << retried.out;
+  EXPECT_NE(retried.out.find("  " + RUN_ID + ": bleibt liegen ("), std::string::npos) << retried.out;
+
+  write_file(huge, "");
+  fs::resize_file(huge, std::uintmax_t{3} << 30);
+  Launch removal = launch({"--delete", huge.string()});
+  removal.wrapper = little_memory;
+  Started removed = run_binary(removal);
+  EXPECT_EQ(removed.exit_code, 1);
+  EXPECT_EQ(removed.err, "\nFehler: " + huge.string() + " ist nicht lesbar: " + huge.string() + ": File too large\n");
+}
+
+}  // namespace
+}  // namespace quorvalen::e2e
