@@ -19,3 +19,8 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Makes the committed car model data/wagen.bin again from its generator, byte for byte.
+.PHONY: wagen
+wagen: build
+	./$(BUILD)/wagenbau data/wagen.bin
