@@ -110,10 +110,11 @@ Geruest quick() {
 CpuMachine two_processors(CpuTopology topology) { return CpuMachine{[topology] { return topology; }, 2}; }
 
 TEST(CpuPart, MeasuresEveryKernelSingleAndMultiThreadWithTheCurve) {
+  const std::optional<CoreGroup> pair = allowed_pair_group();
+  if (!pair) GTEST_SKIP() << "needs two processors to run on";
   quorvalen::Run run;
   std::vector<std::string> lines;
-  run_cpu_part_on(two_processors({fixture_group("alle", {0x1, 0x2})}), run, quick(), false,
-                  [&](const std::string& l) { lines.push_back(l); });
+  run_cpu_part_on(two_processors({*pair}), run, quick(), false, [&](const std::string& l) { lines.push_back(l); });
 
   ASSERT_TRUE(run.integrity.workload_hash.has_value());
   EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
@@ -122,7 +123,7 @@ TEST(CpuPart, MeasuresEveryKernelSingleAndMultiThreadWithTheCurve) {
   EXPECT_LE(*run.system.background_load, 1.0);
   ASSERT_EQ(run.system.bench_cores.size(), 1u);
   EXPECT_EQ(run.system.bench_cores[0].group, "alle");
-  EXPECT_EQ(run.system.bench_cores[0].index, 1u);
+  EXPECT_EQ(run.system.bench_cores[0].index, pair->lead_processor);
 
   std::set<std::string> cores;
   for (const CoreResult& r : run.results) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plattform/affinity.h"
 #include "sysinfo/cpu_topology.h"
 
 namespace quorvalen {
@@ -20,6 +21,16 @@ inline CoreGroup fixture_group(std::string name, std::vector<uint64_t> cores, st
   g.efficiency_class = efficiency_class;
   g.lead_processor = cores.empty() ? 0 : static_cast<uint32_t>(__builtin_ctzll(cores.back()));
   return g;
+}
+
+// Two processors this process may run on, as the fixture group "alle" (one core each). Tests
+// that really pin threads take these, so a CPU limit (a container's CPU set) never refuses
+// the pins. Nothing when fewer than two are allowed in one group.
+inline std::optional<CoreGroup> allowed_pair_group() {
+  const std::vector<uint32_t> cpus = allowed_processors();
+  if (cpus.size() < 2 || cpus[0] / 64 != cpus[1] / 64) return std::nullopt;
+  return fixture_group("alle", {uint64_t{1} << (cpus[0] % 64), uint64_t{1} << (cpus[1] % 64)}, std::nullopt,
+                       static_cast<uint16_t>(cpus[0] / 64));
 }
 
 }  // namespace quorvalen

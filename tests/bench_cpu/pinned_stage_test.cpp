@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_kern.h"
+#include "plattform/affinity.h"
 
 namespace quorvalen {
 namespace {
@@ -65,7 +66,10 @@ StageKernelMaker fixed_values(std::vector<double> values) {
 }
 
 TEST(PinnedStage, TotalRateOfAllThreads) {
-  auto outcome = run_pinned_threads(fixed_values({10, 20}), {PlannedProcessor{0, 0}, std::nullopt}, milliseconds(1), 2,
+  const std::vector<uint32_t> allowed = allowed_processors();
+  ASSERT_FALSE(allowed.empty());
+  const PlannedProcessor first{static_cast<uint16_t>(allowed[0] / 64), allowed[0] % 64};
+  auto outcome = run_pinned_threads(fixed_values({10, 20}), {first, std::nullopt}, milliseconds(1), 2,
                                     StageLimits{});
   ASSERT_TRUE(std::holds_alternative<StageResult>(outcome)) << stage_failure_text(std::get<StageFailure>(outcome));
   const auto& result = std::get<StageResult>(outcome);

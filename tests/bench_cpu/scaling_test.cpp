@@ -94,8 +94,10 @@ TEST(ScalingCurve, TooFewProcessorsInTheTopology) {
 }
 
 TEST(ScalingCurve, BoundOnTwoRealProcessors) {
+  const std::optional<CoreGroup> pair = allowed_pair_group();
+  if (!pair) GTEST_SKIP() << "needs two processors to run on";
   std::vector<std::string> lines;
-  auto curve = measure_scaling(quick(), 2, [&](const std::string& l) { lines.push_back(l); }, {fixture_group("alle", {0x1, 0x2})});
+  auto curve = measure_scaling(quick(), 2, [&](const std::string& l) { lines.push_back(l); }, {*pair});
   ASSERT_TRUE(curve.has_value());
   EXPECT_EQ(lines.front(), "  gebunden: kerne-dann-smt,abwechselnd,alle:2k2t");
   ASSERT_EQ(curve->points.size(), 2u);

@@ -59,10 +59,12 @@ TEST(PinToSlot, PinsRefusesAndRestores) {
 
   cpu_set_t before;
   sched_getaffinity(0, sizeof before, &before);
+  const std::vector<uint32_t> allowed = allowed_processors();  // under a CPU limit not all are
+  ASSERT_FALSE(allowed.empty());
   {
-    auto pin = pin_to_slot(PlannedProcessor{0, 0}, &refusals);
+    auto pin = pin_to_slot(PlannedProcessor{static_cast<uint16_t>(allowed.back() / 64), allowed.back() % 64}, &refusals);
     ASSERT_TRUE(pin.has_value());
-    EXPECT_EQ(sched_getcpu(), 0);
+    EXPECT_EQ(sched_getcpu(), static_cast<int>(allowed.back()));
   }
   cpu_set_t after;
   sched_getaffinity(0, sizeof after, &after);

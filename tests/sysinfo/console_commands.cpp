@@ -2,16 +2,19 @@
 // both commands run end to end against this machine.
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "json/parse.h"
 #include "report/pci_report.h"
+#include "sysinfo/linux/sysfs_files.h"
 
 namespace quorvalen {
 namespace {
@@ -89,24 +92,55 @@ Finished run_binary(const std::string& environment, const std::string& arguments
   return result;
 }
 
-std::string command_output(const std::string& command) {
-  Finished result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  pclose(pipe);
-  return result.output;
-}
-
 TEST(ConsoleCommands, PciReportOfThisMachineSucceeds) {
   Finished pci = run_binary("", "--pci");
   EXPECT_EQ(pci.exit_code, 0) << pci.output;
   EXPECT_NE(pci.output.find("PCIe-Anbindung, wie Linux sie meldet:\n"), std::string::npos) << pci.output;
 }
 
-// "--info" prints the run record; its facts must agree with the system's own tools.
-TEST(ConsoleCommands, InfoAgreesWithLscpuMeminfoAndLsblk) {
+// What the processor itself answers, the way the program asks: the CPUID instruction. Tools
+// such as lscpu print what the kernel read at boot, which a hypervisor may have named otherwise.
+std::string cpuid_vendor() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  __get_cpuid(0, &eax, &ebx, &ecx, &edx);
+  const unsigned words[] = {ebx, edx, ecx};
+  return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+std::string cpuid_brand() {
+  if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004) return "";
+  unsigned words[12] = {};
+  for (unsigned i = 0; i < 3; ++i) __get_cpuid(0x80000002 + i, &words[4 * i], &words[4 * i + 1], &words[4 * i + 2], &words[4 * i + 3]);
+  std::istringstream text(std::string(reinterpret_cast<const char*>(words), strnlen(reinterpret_cast<const char*>(words), sizeof words)));
+  std::string word, brand;
+  while (text >> word) brand += (brand.empty() ? "" : " ") + word;
+  return brand;
+}
+
+// Online processors and the cores they form, from the kernel's topology files.
+struct OnlineTopology {
+  std::size_t processors = 0;
+  std::size_t cores = 0;
+};
+
+OnlineTopology online_topology() {
+  const std::filesystem::path cpus = "/sys/devices/system/cpu";
+  OnlineTopology topology;
+  auto online = parse_cpu_list(read_trimmed(cpus / "online").value_or(""));
+  if (!online) return topology;
+  std::set<std::string> cores;
+  for (std::uint32_t cpu : *online) {
+    const std::filesystem::path core = cpus / ("cpu" + std::to_string(cpu)) / "topology";
+    cores.insert(read_trimmed(core / "core_cpus_list").value_or(read_trimmed(core / "thread_siblings_list").value_or("")));
+  }
+  topology.processors = online->size();
+  topology.cores = cores.size();
+  return topology;
+}
+
+// "--info" prints the run record; its facts must agree with what the machine reports through
+// the very sources the program reads, so that another tool's reading never decides.
+TEST(ConsoleCommands, InfoAgreesWithCpuidSysfsAndMeminfo) {
   // A store folder of its own, so the test never touches the user's.
   const auto store = std::filesystem::temp_directory_path() / ("quorvalen-info-test-" + std::to_string(getpid()));
   Finished info = run_binary("LOCALAPPDATA='" + store.string() + "'", "--info");
@@ -122,25 +156,13 @@ TEST(ConsoleCommands, InfoAgreesWithLscpuMeminfoAndLsblk) {
   ASSERT_NE(hardware, nullptr);
   const JsonValue& cpu = *hardware->find("cpu");
 
-  const std::string lscpu = command_output("LC_ALL=C lscpu");
-  auto lscpu_field = [&](const std::string& key) {
-    std::istringstream lines(lscpu);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line.rfind(key + ":", 0) == 0) {
-        std::string value = line.substr(key.size() + 1);
-        return value.substr(value.find_first_not_of(' '));
-      }
-    }
-    return std::string();
-  };
-  const std::string vendor = lscpu_field("Vendor ID");
+  const std::string vendor = cpuid_vendor();
   EXPECT_EQ(cpu.find("vendor")->as_string(),
             vendor == "GenuineIntel" ? "Intel" : vendor == "AuthenticAMD" ? "AMD" : vendor);
-  EXPECT_EQ(cpu.find("model_raw")->as_string(), lscpu_field("Model name"));
-  EXPECT_EQ(cpu.find("threads")->as_unsigned(), std::stoull(lscpu_field("CPU(s)")));
-  EXPECT_EQ(cpu.find("cores")->as_unsigned(),
-            std::stoull(lscpu_field("Core(s) per socket")) * std::stoull(lscpu_field("Socket(s)")));
+  EXPECT_EQ(cpu.find("model_raw")->as_string(), cpuid_brand());
+  const OnlineTopology topology = online_topology();
+  EXPECT_EQ(cpu.find("threads")->as_unsigned(), topology.processors);
+  EXPECT_EQ(cpu.find("cores")->as_unsigned(), topology.cores);
 
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
@@ -150,17 +172,15 @@ TEST(ConsoleCommands, InfoAgreesWithLscpuMeminfoAndLsblk) {
   EXPECT_GE(total_mb * 1024, kib);
   EXPECT_LT(total_mb * 1024 - kib, 1024u * 1024u + 1u);
 
-  // Every drive's size agrees with the disk that lsblk lists under one of its mount points.
-  const std::string lsblk = command_output("lsblk -b -d -n -o NAME,SIZE");
+  // Every drive's size agrees with one of the block devices the kernel lists.
   std::set<std::uint64_t> disk_gb;
-  std::istringstream rows(lsblk);
-  std::string name;
-  std::uint64_t bytes = 0;
-  while (rows >> name >> bytes) disk_gb.insert(bytes / 1000000000);
+  for (const std::string& name : sorted_entries("/sys/block")) {
+    if (auto sectors = read_number(std::filesystem::path("/sys/block") / name / "size")) disk_gb.insert(*sectors * 512 / 1000000000);
+  }
   const auto& storage = hardware->find("storage")->as_array();
   ASSERT_FALSE(storage.empty());
   for (const JsonValue& drive : storage) {
-    EXPECT_TRUE(disk_gb.count(drive.find("size_gb")->as_unsigned())) << lsblk;
+    EXPECT_TRUE(disk_gb.count(drive.find("size_gb")->as_unsigned())) << drive.find("size_gb")->as_unsigned();
   }
   EXPECT_NE(info.output.find("Ein --info-Lauf hat keine Messwerte und wird nicht hochgeladen.\n"), std::string::npos);
 }
