@@ -15,6 +15,7 @@
 #include "diagnostics/run_flags.h"
 #include "normalize/name_cleaning.h"
 #include "normalize/normalizer.h"
+#include "szenen/lauf/szenen_lauf.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -232,7 +233,16 @@ bool measure_card(Run& run, const Geruest& geruest, const LogCallback& log, cons
 
 }  // namespace
 
-double run_no_scenes(const SceneRequest&, Run&, const LogCallback&) { return 0; }
+double run_card_scenes(const SceneRequest& request, Run& run, const LogCallback& log) {
+  KartenAuftrag job;
+  if (request.matched) job.gpu_index = static_cast<uint32_t>(request.gpu_index);
+  job.card_name = request.card_name;
+  job.card_suffix = request.card_suffix;
+  job.ordinal = static_cast<uint32_t>(request.identical_before);
+  job.vendor_id = request.vendor_id;
+  job.device_id = request.device_id;
+  return run_scenes(job, run, log);
+}
 
 std::optional<size_t> match_gpu_to_device_list(const std::vector<Gpu>& list, std::string_view name) {
   const std::string key = trimmed_lower(name);
@@ -269,7 +279,7 @@ GpuPartSetup default_gpu_part_setup() {
   setup.notes = backend_notes_snapshot;
   setup.compiler = lab_shader_compiler;
   setup.rows = GPU_KERNELS;
-  setup.run_scenes = run_no_scenes;
+  setup.run_scenes = run_card_scenes;
   setup.console = read_console_answer;
   setup.link_copier = make_card_link_copier;
   return setup;

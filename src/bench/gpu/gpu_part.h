@@ -37,8 +37,8 @@ struct SceneRequest {
 // Runs a card's scenes into the run and returns their seconds.
 using SceneRunner = std::function<double(const SceneRequest& request, Run& run, const LogCallback& log)>;
 
-// The scenes are not built yet: this seam runs none and takes no time.
-double run_no_scenes(const SceneRequest& request, Run& run, const LogCallback& log);
+// The card's GPU scenes through the scene runner (nothing unless the window flow wants scenes).
+double run_card_scenes(const SceneRequest& request, Run& run, const LogCallback& log);
 
 // The index of the hardware.gpu entry (not ignored, not yet tied) whose name matches the
 // adapter name best: equal beats contained, then the smaller length difference, then the
@@ -57,7 +57,7 @@ struct GpuPartSetup {
   MakeLinkProbeCopier link_copier;
 };
 
-// The card list of the process (built on first use), its notes, the kernel table, no scenes,
+// The card list of the process (built on first use), its notes, the kernel table, the scenes,
 // the console question on standard input and the real link probe.
 GpuPartSetup default_gpu_part_setup();
 

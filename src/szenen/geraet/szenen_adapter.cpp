@@ -50,10 +50,17 @@ std::string driver_text(WGPUAdapter adapter) {
     wgpu().wgpuAdapterInfoFreeMembers(info);
   }
   std::replace(text.begin(), text.end(), '"', '\'');
-  return text.empty() ? "-" : text;
+  return text.empty() ? "-" : clean_driver_text(text);
 }
 
 }  // namespace
+
+std::string clean_driver_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
 
 std::vector<size_t> match_scene_adapter(std::span<const gpu::FoundAdapter> adapters, const KartenKennung& karte) {
   std::vector<size_t> matching;
@@ -78,7 +85,7 @@ std::string describe_scene_adapter(size_t number, WGPUAdapter adapter) {
   };
   // The library has no feature of its own for timestamps written by encoders: they come with
   // TimestampQuery. Shaders go through SPIR-V; there are no ray queries.
-  return "KARTE " + std::to_string(number) + "  " + facts.name + "  [" + std::string(type_name(facts.type)) + ", " +
+  return "KARTE " + std::to_string(number) + "  " + clean_driver_text(facts.name) + "  [" + std::string(type_name(facts.type)) + ", " +
          std::string(backend_name(facts.backend)) + "]  TIMESTAMP_QUERY=" + yes_no(WGPUFeatureName_TimestampQuery) +
          " INSIDE_ENCODERS=" + yes_no(WGPUFeatureName_TimestampQuery) +
          " INSIDE_PASSES=" + yes_no(WGPUFeatureName_ChromiumExperimentalTimestampQueryInsidePasses) +

@@ -24,6 +24,10 @@ struct KartenKennung {
 // ASCII case and surrounding blanks (or one of them empty).
 std::vector<size_t> match_scene_adapter(std::span<const gpu::FoundAdapter> adapters, const KartenKennung& karte);
 
+// A driver's text (an adapter name, driver information) fit for a log line: control
+// characters become blanks.
+std::string clean_driver_text(std::string_view text);
+
 // "KARTE {n}  {name}  [{type}, {backend}]  TIMESTAMP_QUERY=ja ... TREIBER="{driver}""
 std::string describe_scene_adapter(size_t number, WGPUAdapter adapter);
 

@@ -1,0 +1,292 @@
+// The GPU scene runner on Mesa's software Vulkan device with small test scenes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <regex>
+
+#include "diagnostics/diagnostics.h"
+#include "run_record/run_json.h"
+#include "software_device.h"
+#include "szenen/lauf/szenen_lauf.h"
+#include "szenen/messen/messen.h"
+#include "test_szene.h"
+
+namespace quorvalen {
+
+struct Buehne {
+  int nummer = 0;  // which stage of the test: one per device
+};
+struct WorldAssets {};
+
+namespace {
+
+constexpr float TEST_DURATION_S = 1.3f;
+
+size_t process_threads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class GpuSceneRunner : public SoftwareSceneGpu {
+ protected:
+  void SetUp() override {
+    SoftwareSceneGpu::SetUp();
+    SCENES_WANTED.store(true);
+    STOP_REQUESTED.store(false);
+    DIAGNOSTICS.take();
+    set_fatal_hook([](const FatalInfo&) {});
+    // The driver's own worker threads start with the first device and stay for the process.
+    device();
+  }
+  void TearDown() override {
+    SCENES_WANTED.store(false);
+    STOP_REQUESTED.store(false);
+    DIAGNOSTICS.take();
+    take_fatal_hook();
+    SoftwareSceneGpu::TearDown();
+  }
+
+  // The parts with a test scene per name; faults by scene name.
+  SzenenBausteine parts(std::map<std::string, Stoerung> faults = {}) {
+    SzenenBausteine p;
+    p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(std::make_shared<const WorldAssets>()); };
+    p.stage = [this](const SzenenGeraet&, const WorldAssets&) { return std::make_shared<Buehne>(Buehne{++stages_}); };
+    p.scene = [this, faults](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
+                             const Einstellung&) -> std::unique_ptr<Szene> {
+      auto fault = faults.find(std::string(name));
+      built_on_[std::string(name)] = buehne.nummer;
+      // The burnout's pass draws enough layers to take more than a millisecond.
+      return std::make_unique<TestSzene>(*find_scene(name), TEST_DURATION_S,
+                                         fault == faults.end() ? Stoerung::Keine : fault->second, geraet,
+                                         name == "burnout" ? 400 : 4);
+    };
+    return p;
+  }
+
+  KartenAuftrag software_card() const {
+    const gpu::AdapterFacts& facts = adapters_[0].facts;
+    KartenAuftrag job;
+    job.gpu_index = 0;
+    job.card_name = facts.name;
+    job.card_suffix = "_g1";
+    job.vendor_id = facts.vendor_id;
+    job.device_id = static_cast<uint16_t>(facts.device_id);
+    return job;
+  }
+
+  double run_card(const SzenenBausteine& p, quorvalen::Run& run) {
+    return run_scenes_with(software_card(), run, [this](const std::string& line) { log_.push_back(line); }, p);
+  }
+
+  int stages_ = 0;
+  std::map<std::string, int> built_on_;  // scene -> the stage (and device) it was built on
+  std::vector<std::string> log_;
+};
+
+TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
+  quorvalen::Run run;
+  const size_t threads_before = process_threads();
+  const double seconds = run_card(parts(), run);
+  // No device, stage or thread of a scene outlives it.
+  EXPECT_EQ(process_threads(), threads_before);
+  EXPECT_GT(seconds, 4 * TEST_DURATION_S);
+  ASSERT_TRUE(run.scenes.has_value());
+  EXPECT_EQ(run.scene_version, 3u);
+  ASSERT_EQ(run.scenes->gpu.size(), 1u);
+  const SceneGpu& card = run.scenes->gpu[0];
+  EXPECT_EQ(card.gpu, 0u);
+  EXPECT_EQ(card.compiler, "spirv");
+  EXPECT_FALSE(card.ray_query);
+  ASSERT_TRUE(card.prep_s.has_value());
+
+  const std::vector<std::string> keys = {"scene_burnout_fill", "scene_chicane_bandwidth", "scene_finish_geometry",
+                                         "scene_jet_compute", "scene_jet_atomics"};
+  ASSERT_EQ(card.passes.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const ScenePass& pass = card.passes[i];
+    EXPECT_EQ(pass.id, keys[i]);
+    EXPECT_GT(pass.frames, 0u) << pass.id;
+    ASSERT_TRUE(pass.control_ms && pass.frame_ms && pass.longest_job_ms) << pass.id;
+    EXPECT_GT(*pass.control_ms, 0.0);
+    EXPECT_GE(*pass.longest_job_ms, *pass.control_ms);
+    EXPECT_GT(*pass.frame_ms, 0.0);
+    EXPECT_EQ(pass.ms.has_value(), pass.status != "under_1ms") << pass.id;
+  }
+  const ScenePass& burnout = card.passes[0];
+  ASSERT_TRUE(burnout.ms && burnout.fps && burnout.p5_ms && burnout.p95_ms && burnout.mad_pct);
+  EXPECT_GE(*burnout.ms, 1.0);
+  EXPECT_NEAR(*burnout.fps, 1000.0 / *burnout.ms, 1e-9);
+  EXPECT_LE(*burnout.p5_ms, *burnout.ms);
+  EXPECT_GE(*burnout.p95_ms, *burnout.ms);
+  EXPECT_GE(*burnout.longest_job_ms, *burnout.p95_ms);
+  // The pit stop needs ray queries, which this library does not have.
+  ASSERT_EQ(card.dropped.size(), 1u);
+  EXPECT_EQ(card.dropped[0], (SceneDropped{"pitstop", "no_ray_query", "the card offers no ray queries"}));
+  EXPECT_TRUE(contains(log_, "  boxenstopp ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen"));
+  EXPECT_EQ(log_[0].rfind("Szenen auf " + adapters_[0].facts.name + " - KARTE 1  ", 0), 0u) << log_[0];
+
+  std::string text;
+  write_run_pretty(run, text);
+  JsonResult<quorvalen::Run> back = read_run_json(text);
+  ASSERT_TRUE(back.ok()) << text;
+  EXPECT_EQ(back.value().scenes, run.scenes);
+  EXPECT_EQ(back.value().integrity.scene_hash, run.integrity.scene_hash);
+}
+
+TEST_F(GpuSceneRunner, NotWantedOrStoppedRunsNothing) {
+  quorvalen::Run run;
+  SCENES_WANTED.store(false);
+  EXPECT_EQ(run_card(parts(), run), 0.0);
+  SCENES_WANTED.store(true);
+  STOP_REQUESTED.store(true);
+  EXPECT_EQ(run_card(parts(), run), 0.0);
+  EXPECT_FALSE(run.scenes.has_value());
+  EXPECT_TRUE(log_.empty());
+}
+
+struct ExpectedDrop {
+  const char* scene;
+  const char* reason;
+  const char* detail;  // a regular expression
+};
+
+void expect_drops(const SceneGpu& card, const std::vector<ExpectedDrop>& expected) {
+  ASSERT_EQ(card.dropped.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(card.dropped[i].scene, expected[i].scene);
+    EXPECT_EQ(card.dropped[i].reason, expected[i].reason) << expected[i].scene;
+    ASSERT_TRUE(card.dropped[i].detail.has_value()) << expected[i].scene;
+    EXPECT_TRUE(std::regex_match(*card.dropped[i].detail, std::regex(expected[i].detail)))
+        << expected[i].scene << ": " << *card.dropped[i].detail;
+  }
+}
+
+TEST_F(GpuSceneRunner, FailuresOfTheDeviceOrTheSceneGetANewDevice) {
+  quorvalen::Run run;
+  run_card(parts({{"burnout", Stoerung::Validierungsfehler},
+                  {"schikane", Stoerung::Ausnahme},
+                  {"ziel", Stoerung::GeraetZerstoert},
+                  {"jet", Stoerung::FatalerFehler}}),
+           run);
+  ASSERT_TRUE(run.scenes.has_value());
+  const SceneGpu& card = run.scenes->gpu.at(0);
+  EXPECT_TRUE(card.passes.empty());
+  expect_drops(card, {{"burnout", "device_error", "GPU error: Buffer usages .* is invalid.*"},
+                      {"pitstop", "no_ray_query", "the card offers no ray queries"},
+                      {"chicane", "device_error", "panic: Testszene wirft"},
+                      {"finish", "device_lost", "device lost \\(Destroyed\\) Device was destroyed\\."},
+                      {"jet", "device_error", "panic: Testszene am Ende"}});
+  // A validation error leaves the device usable; a failure thrown in a scene and a lost device
+  // do not.
+  EXPECT_EQ(built_on_, (std::map<std::string, int>{{"burnout", 1}, {"schikane", 1}, {"ziel", 2}, {"jet", 3}}));
+  EXPECT_TRUE(contains(log_, "  WEGFALL schikane Panik: Testszene wirft"));
+  EXPECT_TRUE(contains(log_, "  Geraet nach dem Wegfall von schikane neu angelegt"));
+  EXPECT_TRUE(contains(log_, "  Geraet nach dem Wegfall von ziel neu angelegt"));
+
+  std::optional<Diagnostics> notes = DIAGNOSTICS.take();
+  ASSERT_TRUE(notes.has_value());
+  ASSERT_EQ(notes->dropped.size(), 6u);  // jet has two keys
+  EXPECT_EQ(notes->dropped[4].core, "scene_jet_compute_g1");
+  EXPECT_EQ(notes->dropped[4].reason, "device_error: panic: Testszene am Ende");
+}
+
+TEST_F(GpuSceneRunner, SlowOrEmptyMeasurementsKeepTheDevice) {
+  std::vector<std::string> forwarded;
+  set_log_line_forwarder([&](const std::string& line) { forwarded.push_back(line); });
+  quorvalen::Run run;
+  run_card(parts({{"burnout", Stoerung::LangsamesErstesBild},
+                  {"schikane", Stoerung::KurzeSzene},
+                  {"ziel", Stoerung::OhneDurchgangszeit}}),
+           run);
+  set_log_line_forwarder({});
+  const SceneGpu& card = run.scenes->gpu.at(0);
+  expect_drops(card,
+               {{"burnout", "first_frame_slow",
+                 "first frame 1\\.[0-9]{3} s after a warm-up frame of [0-9.]+ s, limit 1\\.000 s \\(E-148 c\\)"},
+                {"pitstop", "no_ray_query", "the card offers no ray queries"},
+                {"chicane", "device_error", "no frame in the measuring window"},
+                {"finish", "no_timestamps", "pass konfetti without valid timestamps"}});
+  ASSERT_EQ(card.passes.size(), 2u);
+  EXPECT_EQ(card.passes[0].id, "scene_jet_compute");
+  EXPECT_EQ(stages_, 1);
+  EXPECT_TRUE(contains(log_, "  WEGFALL ziel grund=no_timestamps: Durchgang konfetti ohne gueltige Zeitstempel"));
+  EXPECT_TRUE(contains(log_, "  WEGFALL schikane grund=device_error: kein Bild im Messfenster (Karte zu langsam?)"));
+  EXPECT_TRUE(contains(forwarded, "scene schikane dropped on " + adapters_[0].facts.name + ": device_error"));
+}
+
+TEST_F(GpuSceneRunner, StopDuringASceneRecordsNothingForTheCard) {
+  quorvalen::Run run;
+  run_card(parts({{"burnout", Stoerung::Anhalten}}), run);
+  EXPECT_FALSE(run.scenes.has_value());
+  EXPECT_EQ(built_on_.size(), 1u);
+  for (const std::string& line : log_) EXPECT_EQ(line.find("WEGFALL"), std::string::npos) << line;
+}
+
+TEST_F(GpuSceneRunner, CardLevelFailuresDropEveryScene) {
+  const struct {
+    const char* what;
+    std::function<void(SzenenBausteine&, KartenAuftrag&)> spoil;
+    const char* line;
+    const char* detail;
+  } cases[] = {
+      {"no assets",
+       [](SzenenBausteine& p, KartenAuftrag&) {
+         p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(fehler("Wagendatei kaputt")); };
+       },
+       "Szenen auf .*: kein Vorrat - Wagendatei kaputt", "no scene data: Wagendatei kaputt"},
+      {"card not reported", [](SzenenBausteine&, KartenAuftrag& job) { job.ordinal = 1; },
+       "Szenen auf .*: die Schnittstelle der Szenen meldet diese Karte nicht - die Szenen fallen hier weg",
+       "the graphics interface of the scenes does not report this card"},
+      {"stage fails",
+       [](SzenenBausteine& p, KartenAuftrag&) {
+         p.stage = [](const SzenenGeraet& g, const WorldAssets&) {
+           g.device->create_buffer("buehne kaputt", WGPUBufferUsage_MapRead | WGPUBufferUsage_Storage, 64);
+           return std::make_shared<Buehne>();
+         };
+       },
+       "Szenen auf .*: kein Geraet - GPU-Fehler: Buffer usages [\\s\\S]*buehne kaputt[\\s\\S]*",
+       "no device: GPU error: Buffer usages .* is invalid.*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    SzenenBausteine p = parts();
+    KartenAuftrag job = software_card();
+    c.spoil(p, job);
+    quorvalen::Run run;
+    run_scenes_with(job, run, [this](const std::string& line) { log_.push_back(line); }, p);
+    ASSERT_TRUE(run.scenes.has_value());
+    const SceneGpu& card = run.scenes->gpu.at(0);
+    EXPECT_FALSE(card.prep_s.has_value());
+    expect_drops(card, {{"burnout", "device_error", c.detail},
+                        {"pitstop", "device_error", c.detail},
+                        {"chicane", "device_error", c.detail},
+                        {"finish", "device_error", c.detail},
+                        {"jet", "device_error", c.detail}});
+    ASSERT_FALSE(log_.empty());
+    EXPECT_TRUE(std::regex_match(log_.back(), std::regex(c.line))) << log_.back();
+  }
+  EXPECT_TRUE(built_on_.empty());
+}
+
+TEST_F(GpuSceneRunner, DeviceWithoutTimestampsMeasuresNothing) {
+  auto geraet = device();
+  ASSERT_TRUE(geraet);
+  geraet->timestamps = false;
+  Buehne buehne;
+  WorldAssets assets;
+  SzenenBausteine p = parts();
+  Messausgang outcome = measure_scene(MessAuftrag{*find_scene("burnout"), *geraet, buehne, assets, Einstellung{}, p.scene});
+  ASSERT_TRUE(std::holds_alternative<SzenenAusgang>(outcome));
+  EXPECT_TRUE(std::holds_alternative<ausgang::KeineZeitstempel>(std::get<SzenenAusgang>(outcome)));
+  EXPECT_EQ(built_on_.count("burnout"), 1u);  // built, then dropped
+}
+
+}  // namespace
+}  // namespace quorvalen
