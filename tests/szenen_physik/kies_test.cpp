@@ -1,0 +1,177 @@
+#include "szenen/physik/kies.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "szenen_physik/physik_fixtures.h"
+
+namespace quorvalen {
+namespace {
+
+TEST(GravelBed, StonesFillTheTrapOffTheTrack) {
+  struct Case {
+    float share;
+    float base_radius;
+    size_t min_stones, max_stones;
+  } cases[] = {
+      {1.0f, 0.026f, 60'000, 80'000},
+      {0.01f, 0.026f / std::cbrt(0.05f), 2'000, 5'000},  // below 0.05 counts as 0.05
+      {0.05f, 0.026f / std::cbrt(0.05f), 2'000, 5'000},
+      {8.0f, 0.013f, 400'000, 500'000},
+  };
+  const TrapRecord trap = fixture::corner_trap();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    const Kies k = fixture::gravel_bed(c.share);
+    EXPECT_GE(k.positions.size(), c.min_stones);
+    EXPECT_LE(k.positions.size(), c.max_stones);
+    EXPECT_FLOAT_EQ(k.cell_size, 2.3f * c.base_radius);
+    ASSERT_EQ(k.velocities.size(), k.positions.size());
+    ASSERT_EQ(k.rotations.size(), k.positions.size());
+    ASSERT_EQ(k.drawn.size(), k.positions.size());
+    const float b = 1.15f * c.base_radius;
+    for (size_t i = 0; i < k.positions.size(); ++i) {
+      const Vec4 p = k.positions[i];
+      ASSERT_GE(p.w, 0.85f * c.base_radius * 0.9999f);
+      ASSERT_LE(p.w, 1.15f * c.base_radius * 1.0001f);
+      const float dx = p.x - trap.bend_centre_x, dz = p.z - trap.bend_centre_z;
+      ASSERT_GE(std::sqrt(dx * dx + dz * dz) - trap.bend_radius, b * 0.9999f);
+      const float along = (p.x - trap.centre_x) * trap.axis_x + (p.z - trap.centre_z) * trap.axis_z;
+      ASSERT_LE(std::fabs(along), trap.half_length + b);
+      ASSERT_LT(p.y, b);  // at most a stone above the ground
+      ASSERT_GE(p.y, -trap.depth);
+      ASSERT_EQ(k.velocities[i].x, 0.0f);
+      const Vec4 q = k.rotations[i];
+      ASSERT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+    }
+  }
+}
+
+TEST(GravelBed, ThreeLayersOfHalfStonesAtShare8AndTwoAtShare1) {
+  auto layers = [](const Kies& k) {
+    std::vector<float> heights;
+    for (const Vec4& p : k.positions) {
+      if (std::find(heights.begin(), heights.end(), p.y) == heights.end()) heights.push_back(p.y);
+    }
+    return heights.size();
+  };
+  EXPECT_EQ(layers(fixture::gravel_bed(1.0f)), 2u);
+  EXPECT_EQ(layers(fixture::gravel_bed(8.0f)), 3u);
+}
+
+// A bed whose stones are replaced by the given ones (the trap and the car stay).
+Kies with_stones(std::vector<Vec4> stones, std::vector<Vec4> velocities) {
+  Kies k = fixture::gravel_bed(0.05f);
+  k.positions = stones;
+  k.velocities = std::move(velocities);
+  k.predicted = k.solved = k.drawn = stones;
+  k.rotations.assign(stones.size(), Vec4{0, 0, 0, 1});
+  grid_resize(k.grid, stones.size());
+  return k;
+}
+
+// Times long before the car arrives: it is far away on its lead-in.
+float quiet_time(int step) { return -20.0f + static_cast<float>(step) / 120.0f; }
+
+TEST(GravelStep, ALoneStoneComesToRestOnTheFloor) {
+  const TrapRecord trap = fixture::corner_trap();
+  const float r = 0.026f;
+  Kies k = with_stones({{trap.centre_x, 0.02f, trap.centre_z, r}}, {{0.3f, 0.0f, 0.2f, 0.0f}});
+  auto pool = start_pool(2, {});
+  for (int i = 0; i < 400; ++i) step_gravel(k, *pool, quiet_time(i));
+  EXPECT_FLOAT_EQ(k.positions[0].y, r - trap.depth);
+  EXPECT_EQ(k.velocities[0].x, 0.0f);
+  EXPECT_EQ(k.velocities[0].y, 0.0f);
+  EXPECT_EQ(k.velocities[0].z, 0.0f);
+  EXPECT_EQ(k.velocities[0].w, 0.0f);
+}
+
+TEST(GravelStep, TwoOverlappingStonesMoveApartByThreeQuartersOfTheOverlapEach) {
+  const TrapRecord trap = fixture::corner_trap();
+  const float r = 0.026f, e = 0.01f;
+  const float x0 = trap.centre_x - (r - e / 2), x1 = trap.centre_x + (r - e / 2);
+  Kies k = with_stones({{x0, 1.0f, trap.centre_z, r}, {x1, 1.0f, trap.centre_z, r}}, {{}, {}});
+  auto pool = start_pool(1, {});
+  step_gravel(k, *pool, quiet_time(0));
+  EXPECT_NEAR(k.positions[0].x, x0 - 0.75f * e, 1e-6f);
+  EXPECT_NEAR(k.positions[1].x, x1 + 0.75f * e, 1e-6f);
+  EXPECT_NEAR(k.positions[0].y, k.positions[1].y, 1e-7f);
+}
+
+TEST(GravelStep, SpeedLimits) {
+  const TrapRecord trap = fixture::corner_trap();
+  struct Case {
+    Vec4 velocity;
+    float vy_after;     // NaN: not checked
+    float speed_after;  // NaN: not checked
+  } cases[] = {
+      {{0, 10, 0, 0}, 5.0f * 0.998f, NAN},       // rising faster than 5 m/s
+      {{30, 0, 0, 0}, NAN, 20.0f * 0.998f},      // faster than 20 m/s
+      {{0.01f, 0, 0, 0}, 0.0f, 0.0f},            // slower than 0.02 m/s stops (gravity included)
+  };
+  for (const Case& c : cases) {
+    const float height = c.velocity.x == 0.01f ? 0.026f - trap.depth : 5.0f;
+    Kies k = with_stones({{trap.centre_x, height, trap.centre_z, 0.026f}}, {c.velocity});
+    auto pool = start_pool(1, {});
+    step_gravel(k, *pool, quiet_time(0));
+    const Vec4 v = k.velocities[0];
+    if (!std::isnan(c.vy_after)) {
+      EXPECT_NEAR(v.y, c.vy_after, 1e-4f);
+    }
+    if (!std::isnan(c.speed_after)) {
+      EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.speed_after, 1e-3f);
+    }
+  }
+}
+
+TEST(GravelStep, TheSlidingCarThrowsStonesThatSettleAgainInTheWorld) {
+  Kies k = fixture::gravel_bed(0.05f);
+  auto pool = start_pool(3, {});
+  const TrapRecord& trap = k.trap;
+  for (int64_t f = -static_cast<int64_t>(GRAVEL_WARMUP_FRAMES); f < 0; ++f) step_gravel_frame(k, *pool, f, false);
+  const std::vector<Vec4> settled = k.positions;
+  const std::vector<Vec4> turned = k.rotations;
+  reset_gravel_roll(k);
+  float peak_speed = 0.0f;
+  for (int64_t f = 0; f < static_cast<int64_t>(GRAVEL_MEASURED_FRAMES); ++f) {
+    step_gravel_frame(k, *pool, f, true);
+    for (const Vec4& v : k.velocities) peak_speed = std::max(peak_speed, length(xyz(v)));
+  }
+  EXPECT_GT(peak_speed, 5.0f);
+  EXPECT_LE(peak_speed, 20.0f);
+  size_t moved = 0, rolled = 0;
+  double speed_sum = 0.0;
+  for (size_t i = 0; i < k.positions.size(); ++i) {
+    const Vec4 p = k.positions[i];
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    ASSERT_LE(std::fabs(p.x - trap.centre_x), 60.0f);
+    ASSERT_LE(std::fabs(p.z - trap.centre_z), 60.0f);
+    ASSERT_LE(p.y, 20.0f);
+    ASSERT_GE(p.y, -trap.depth - 0.2f);
+    ASSERT_EQ(p.w, settled[i].w);
+    ASSERT_EQ(k.drawn[i].x, p.x);
+    if (length(xyz(p) - xyz(settled[i])) > 0.05f) ++moved;
+    if (k.rotations[i].w != turned[i].w) ++rolled;
+    speed_sum += length(xyz(k.velocities[i]));
+  }
+  EXPECT_GT(moved, 100u);  // the car ploughed through the bed
+  EXPECT_GT(rolled, 100u);
+  EXPECT_LT(speed_sum / static_cast<double>(k.positions.size()), 0.1);  // and the bed has calmed down
+}
+
+TEST(GravelSpin, RollsAStoneByItsMovementOverItsRadius) {
+  Kies k = with_stones({{0.0f, 0.0f, 0.0f, 0.05f}, {1.0f, 0.0f, 0.0f, 0.05f}}, {{}, {}});
+  k.drawn[0] = {-0.05f * 3.14159265f / 2.0f, 0.0f, 0.0f, 0.05f};  // rolled a quarter turn along +x
+  k.drawn[1] = {1.0f, 0.5f, 0.000001f, 0.05f};  // moved only vertically and by less than 1e-5
+  gravel_stone_spin(k, 0, 2);
+  // A quarter turn about −z: (0, 0, −sin 45°, cos 45°).
+  EXPECT_NEAR(k.rotations[0].z, -std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(k.rotations[0].w, std::sqrt(0.5f), 1e-6f);
+  EXPECT_EQ(k.rotations[1].w, 1.0f);
+  EXPECT_EQ(k.drawn[0].x, 0.0f);
+  EXPECT_EQ(k.drawn[1].y, 0.0f);
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,115 @@
+#include "szenen/physik/kies_wagen.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "szenen_physik/physik_fixtures.h"
+
+namespace quorvalen {
+namespace {
+
+class SlidePathTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { path_ = new SlidePath(build_slide_path(fixture::corner_trap(), fixture::corner_track())); }
+  static void TearDownTestSuite() { delete path_; }
+  static SlidePath* path_;
+};
+SlidePath* SlidePathTest::path_ = nullptr;
+
+TEST_F(SlidePathTest, SlidesOffTheAsphaltIntoTheTrapAndStops) {
+  const SlidePath& p = *path_;
+  EXPECT_EQ(p.samples.size(), 6601u);  // 0.9 s to 7.5 s, every millisecond
+  EXPECT_FLOAT_EQ(p.lead_distance, p.trap_distance - 42.0f);
+  EXPECT_GT(p.asphalt_end, p.lead_distance);
+  EXPECT_LT(p.asphalt_end, p.trap_distance);
+  EXPECT_GT(p.trap_time, 0.9f);
+  EXPECT_LT(p.trap_time, p.rest_time);
+  EXPECT_LT(p.rest_time, 7.5f);
+  EXPECT_FLOAT_EQ(p.samples.front().v, 40.3f);
+  EXPECT_FLOAT_EQ(p.samples.front().s, p.lead_distance);
+  EXPECT_EQ(p.samples.front().l, 0.0f);
+  // After the stop the samples repeat the final distance with speed 0.
+  EXPECT_EQ(p.samples.back().v, 0.0f);
+  EXPECT_EQ(p.samples.back().s, p.samples[p.samples.size() - 2].s);
+  for (size_t i = 1; i < p.samples.size(); ++i) {
+    ASSERT_GE(p.samples[i].s, p.samples[i - 1].s);
+    ASSERT_LE(p.samples[i].v, p.samples[i - 1].v);
+    ASSERT_GE(p.samples[i].l, p.samples[i - 1].l);
+  }
+}
+
+TEST_F(SlidePathTest, YawProfile) {
+  const SlidePath& p = *path_;
+  struct Case {
+    float t;
+    float yaw;
+  } cases[] = {
+      {0.0f, 0.0f}, {0.1f, 0.0f}, {0.9f, 0.0872665f}, {p.trap_time, 1.2217305f}, {p.rest_time, 1.6755162f},
+      {100.0f, 1.6755162f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(slide_yaw(p, c.t), c.yaw, 2e-6f) << "t " << c.t;
+  // Continuous at the trap: from below and from above.
+  EXPECT_NEAR(slide_yaw(p, std::nextafter(p.trap_time, 0.0f)), 1.2217305f, 1e-5f);
+  EXPECT_NEAR(slide_yaw(p, 0.8999999f), 0.0872665f, 1e-6f);
+}
+
+TEST_F(SlidePathTest, PosesOnTheLeadInArcAndThePath) {
+  const SlidePath& p = *path_;
+  const Vec3 joint = p.start + p.lead_distance * p.direction;
+  // The arc meets the path at 0.9 s with the same heading.
+  for (float t : {0.9f, 0.8999999f}) {
+    const PathPose pose = car_path_pose(p, t);
+    EXPECT_NEAR(pose.position.x, joint.x, 1e-3f);
+    EXPECT_NEAR(pose.position.z, joint.z, 1e-3f);
+    EXPECT_NEAR(pose.heading.x, p.direction.x, 1e-5f);
+    EXPECT_NEAR(pose.heading.z, p.direction.z, 1e-5f);
+    EXPECT_NEAR(pose.speed, 40.3f, 1e-3f);
+  }
+  // On the arc the car keeps 73 m from its centre.
+  const PathPose early = car_path_pose(p, 0.0f);
+  EXPECT_NEAR(length(early.position - p.arc_centre), 73.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(early.rolling_distance, -0.9f * 40.3f);
+  // Past the table the last samples hold the car still.
+  const PathPose late = car_path_pose(p, 100.0f);
+  const Vec3 rest = p.start + p.samples.back().s * p.direction;
+  EXPECT_FLOAT_EQ(late.position.x, rest.x);
+  EXPECT_FLOAT_EQ(late.position.z, rest.z);
+  EXPECT_EQ(late.speed, 0.0f);
+}
+
+TEST_F(SlidePathTest, CarStateAndCollider) {
+  const SlidePath& p = *path_;
+  // Before the trap the car runs level; at rest it has sunk 5 cm into the gravel.
+  EXPECT_FLOAT_EQ(car_state_at(p, 0.5f).position.y, 0.0f);
+  EXPECT_NEAR(car_state_at(p, 7.0f).position.y, -0.05f, 1e-6f);
+  const CarState braking = car_state_at(p, 1.2f);
+  EXPECT_GT(braking.pitch, 0.0f);  // the nose dips under braking
+  EXPECT_NEAR(braking.wheel_factor, 1.0f, 1e-6f);
+  EXPECT_NEAR(car_state_at(p, 0.0f).front_wheel_angle, 0.0f, 1e-6f);
+  for (float t : {0.0f, 1.0f, 2.3f, 4.0f, 7.0f}) {
+    const CarState s = car_state_at(p, t);
+    const CarCollider c = car_collider_at(p, t);
+    EXPECT_NEAR(length(c.axis_x), 1.0f, 1e-5f);
+    EXPECT_NEAR(length(c.axis_y), 1.0f, 1e-5f);
+    EXPECT_NEAR(length(c.axis_z), 1.0f, 1e-5f);
+    EXPECT_NEAR(dot(c.axis_x, c.axis_z), 0.0f, 1e-5f);
+    // The car's nose points along its heading angle.
+    EXPECT_NEAR(std::atan2(c.axis_z.x, c.axis_z.z), s.heading, 1e-4f);
+    EXPECT_NEAR(length(c.travel_local), 1.0f, 1e-5f);
+    EXPECT_EQ(c.speed, s.speed);
+  }
+}
+
+TEST(SlideYaw, WithoutTrapOrStopTheYawStaysBeforeTheTrap) {
+  SlidePath p;
+  EXPECT_EQ(p.trap_time, FLT_MAX);
+  EXPECT_EQ(p.rest_time, FLT_MAX);
+  p.yaw_quadratic = 0.0f;
+  EXPECT_NEAR(slide_yaw(p, 2.9f), 0.0872665f + 0.7702209f * 2.0f, 1e-5f);
+  EXPECT_TRUE(std::isfinite(car_state_at(p, 2.9f).roll));
+}
+
+}  // namespace
+}  // namespace quorvalen
