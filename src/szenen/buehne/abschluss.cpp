@@ -1,0 +1,94 @@
+#include "szenen/buehne/abschluss.h"
+
+#include <array>
+
+#include "szenen/buehne/buehne.h"
+#include "szenen/buehne/gpu_bau.h"
+#include "szenen/geraet/szenen_geraet.h"
+#include "szenen/geraet/zeitmessung.h"
+
+namespace quorvalen {
+namespace {
+
+using gpu::view;
+
+gpu::RenderPipeline make_final_pipeline(const gpu::Device& device, const Buehne& b, WGPUTextureFormat format) {
+  const gpu::ShaderModule modul = make_scene_module(device, "abschluss", "abschluss");
+  const gpu::PipelineLayout layout = make_pipeline_layout(b.device, "abschluss", {b.abschluss_layout.get()});
+  WGPUColorTargetState ziel{};
+  ziel.format = format;
+  ziel.writeMask = WGPUColorWriteMask_All;
+  WGPUFragmentState fragment{};
+  fragment.module = modul.get();
+  fragment.entryPoint = view("fs_abschluss");
+  fragment.targetCount = 1;
+  fragment.targets = &ziel;
+  WGPURenderPipelineDescriptor d{};
+  d.label = view("abschluss");
+  d.layout = layout.get();
+  d.vertex.module = modul.get();
+  d.vertex.entryPoint = view("vs_abschluss");
+  d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+  d.primitive.frontFace = WGPUFrontFace_CCW;
+  d.primitive.cullMode = WGPUCullMode_None;
+  d.multisample.count = 1;
+  d.multisample.mask = 0xFFFFFFFF;
+  d.fragment = &fragment;
+  return gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(b.device, &d));
+}
+
+WGPURenderPipeline final_pipeline(const gpu::Device& device, Buehne& b, WGPUTextureFormat format) {
+  for (const auto& [f, pipeline] : b.abschluss_pipelines) {
+    if (f == format) return pipeline.get();
+  }
+  b.abschluss_pipelines.emplace_back(format, make_final_pipeline(device, b, format));
+  return b.abschluss_pipelines.back().second.get();
+}
+
+void draw_picture(const Bildziel& ziel, WGPUCommandEncoder encoder, WGPUTextureFormat format) {
+  Buehne& b = ziel.buehne;
+  const auto& w = wgpu();
+  const WGPURenderPipeline pipeline = final_pipeline(*ziel.geraet.device, b, format);
+  const std::array<float, 4> werte{b.belichtung, b.vignette, 0, 0};
+  w.wgpuQueueWriteBuffer(b.queue, b.abschluss.get(), 0, werte.data(), sizeof(werte));
+  const gpu::BindGroup gruppe = make_bind_group(
+      b.device, "abschluss", b.abschluss_layout.get(),
+      {bind_view(0, b.farbe_sicht.get()), bind_sampler(1, b.glatt.get()), bind_buffer(2, b.abschluss.get())});
+  WGPURenderPassColorAttachment farbe{};
+  farbe.view = ziel.ziel;
+  farbe.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  farbe.loadOp = WGPULoadOp_Clear;
+  farbe.storeOp = WGPUStoreOp_Store;
+  farbe.clearValue = {0, 0, 0, 1};
+  WGPURenderPassDescriptor d{};
+  d.label = view("abschluss");
+  d.colorAttachmentCount = 1;
+  d.colorAttachments = &farbe;
+  gpu::RenderPass pass(w.wgpuCommandEncoderBeginRenderPass(encoder, &d));
+  w.wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
+  w.wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, gruppe.get(), 0, nullptr);
+  w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  w.wgpuRenderPassEncoderEnd(pass.get());
+}
+
+}  // namespace
+
+void encode_final_pass(const Bildziel& ziel, std::uint32_t n) {
+  const auto& w = wgpu();
+  WGPUCommandEncoderDescriptor d{};
+  d.label = view("abschluss");
+  gpu::CommandEncoder encoder(w.wgpuDeviceCreateCommandEncoder(ziel.buehne.device, &d));
+  if (ziel.format) draw_picture(ziel, encoder.get(), *ziel.format);
+  if (ziel.zeitstempel != nullptr) {
+    const ZeitstempelPlatz& platz = ziel.zeitstempel->slots[ziel.zeitstempel->current];
+    const std::uint32_t abfragen = 2 * n + 2;
+    w.wgpuCommandEncoderResolveQuerySet(encoder.get(), platz.queries.get(), 0, abfragen, platz.resolve.get(), 0);
+    w.wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), platz.resolve.get(), 0, platz.readback.get(), 0,
+                                           std::uint64_t{abfragen} * 8);
+  }
+  const gpu::CommandBuffer befehle = gpu::finish(encoder);
+  WGPUCommandBuffer puffer = befehle.get();
+  w.wgpuQueueSubmit(ziel.buehne.queue, 1, &puffer);
+}
+
+}  // namespace quorvalen

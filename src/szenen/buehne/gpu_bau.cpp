@@ -1,0 +1,122 @@
+#include "szenen/buehne/gpu_bau.h"
+
+#include "plattform/fatal.h"
+#include "szenen/szenen_shader.h"
+
+namespace quorvalen {
+
+using gpu::view;
+
+WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art) {
+  WGPUBindGroupLayoutEntry e{};
+  e.binding = binding;
+  e.visibility = sichtbar;
+  e.buffer.type = art;
+  return e;
+}
+
+WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUSamplerBindingType art) {
+  WGPUBindGroupLayoutEntry e{};
+  e.binding = binding;
+  e.visibility = sichtbar;
+  e.sampler.type = art;
+  return e;
+}
+
+WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUTextureSampleType art) {
+  WGPUBindGroupLayoutEntry e{};
+  e.binding = binding;
+  e.visibility = sichtbar;
+  e.texture.sampleType = art;
+  e.texture.viewDimension = WGPUTextureViewDimension_2D;
+  return e;
+}
+
+gpu::BindGroupLayout make_bind_group_layout(WGPUDevice device, std::string_view label,
+                                            const std::vector<WGPUBindGroupLayoutEntry>& entries) {
+  WGPUBindGroupLayoutDescriptor d{};
+  d.label = view(label);
+  d.entryCount = entries.size();
+  d.entries = entries.data();
+  return gpu::BindGroupLayout(wgpu().wgpuDeviceCreateBindGroupLayout(device, &d));
+}
+
+WGPUBindGroupEntry bind_buffer(std::uint32_t binding, WGPUBuffer buffer) {
+  WGPUBindGroupEntry e{};
+  e.binding = binding;
+  e.buffer = buffer;
+  e.size = WGPU_WHOLE_SIZE;
+  return e;
+}
+
+WGPUBindGroupEntry bind_sampler(std::uint32_t binding, WGPUSampler sampler) {
+  WGPUBindGroupEntry e{};
+  e.binding = binding;
+  e.sampler = sampler;
+  return e;
+}
+
+WGPUBindGroupEntry bind_view(std::uint32_t binding, WGPUTextureView texture_view) {
+  WGPUBindGroupEntry e{};
+  e.binding = binding;
+  e.textureView = texture_view;
+  return e;
+}
+
+gpu::BindGroup make_bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                               const std::vector<WGPUBindGroupEntry>& entries) {
+  WGPUBindGroupDescriptor d{};
+  d.label = view(label);
+  d.layout = layout;
+  d.entryCount = entries.size();
+  d.entries = entries.data();
+  return gpu::BindGroup(wgpu().wgpuDeviceCreateBindGroup(device, &d));
+}
+
+gpu::PipelineLayout make_pipeline_layout(WGPUDevice device, std::string_view label,
+                                         const std::vector<WGPUBindGroupLayout>& groups) {
+  WGPUPipelineLayoutDescriptor d{};
+  d.label = view(label);
+  d.bindGroupLayoutCount = groups.size();
+  d.bindGroupLayouts = groups.data();
+  return gpu::PipelineLayout(wgpu().wgpuDeviceCreatePipelineLayout(device, &d));
+}
+
+gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite,
+                          std::uint32_t hoehe, WGPUTextureFormat format, WGPUTextureUsage usage,
+                          std::uint32_t mip_stufen) {
+  WGPUTextureDescriptor d{};
+  d.label = view(label);
+  d.usage = usage;
+  d.dimension = WGPUTextureDimension_2D;
+  d.size = {breite, hoehe, 1};
+  d.format = format;
+  d.mipLevelCount = mip_stufen;
+  d.sampleCount = 1;
+  return gpu::Texture(wgpu().wgpuDeviceCreateTexture(device, &d));
+}
+
+gpu::TextureView default_view(const gpu::Texture& texture) {
+  return gpu::TextureView(wgpu().wgpuTextureCreateView(texture.get(), nullptr));
+}
+
+void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stufe, std::uint32_t breite,
+                         std::uint32_t hoehe, std::uint32_t bytes_je_zeile, const void* daten, std::size_t groesse) {
+  WGPUTexelCopyTextureInfo ziel{};
+  ziel.texture = texture;
+  ziel.mipLevel = stufe;
+  ziel.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyBufferLayout anordnung{};
+  anordnung.bytesPerRow = bytes_je_zeile;
+  anordnung.rowsPerImage = hoehe;
+  WGPUExtent3D groessen{breite, hoehe, 1};
+  wgpu().wgpuQueueWriteTexture(queue, &ziel, daten, groesse, &anordnung, &groessen);
+}
+
+gpu::ShaderModule make_scene_module(const gpu::Device& device, std::string_view label, std::string_view modul) {
+  const std::optional<std::string> text = assemble_scene_shader(modul);
+  if (!text) fatal_error("der Shader " + std::string(modul) + " fehlt im Programm");
+  return device.create_wgsl_module(label, *text);
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,50 @@
+// Small builders of GPU objects the stage, the final pass and the presenter share: bind group
+// layout entries, bind groups, pipeline layouts, 2D textures with their default views and
+// shader modules from the embedded texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plattform/webgpu/gpu.h"
+
+namespace quorvalen {
+
+inline constexpr WGPUShaderStage SICHTBAR_VF = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
+inline constexpr WGPUShaderStage SICHTBAR_VFC = SICHTBAR_VF | WGPUShaderStage_Compute;
+
+WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art);
+WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUSamplerBindingType art);
+WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUTextureSampleType art);
+
+gpu::BindGroupLayout make_bind_group_layout(WGPUDevice device, std::string_view label,
+                                            const std::vector<WGPUBindGroupLayoutEntry>& entries);
+
+// One bind group entry: a whole buffer, a sampler or a texture view.
+WGPUBindGroupEntry bind_buffer(std::uint32_t binding, WGPUBuffer buffer);
+WGPUBindGroupEntry bind_sampler(std::uint32_t binding, WGPUSampler sampler);
+WGPUBindGroupEntry bind_view(std::uint32_t binding, WGPUTextureView view);
+
+gpu::BindGroup make_bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                               const std::vector<WGPUBindGroupEntry>& entries);
+
+gpu::PipelineLayout make_pipeline_layout(WGPUDevice device, std::string_view label,
+                                         const std::vector<WGPUBindGroupLayout>& groups);
+
+// A 2D texture with one sample and no extra view formats.
+gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite,
+                          std::uint32_t hoehe, WGPUTextureFormat format, WGPUTextureUsage usage,
+                          std::uint32_t mip_stufen = 1);
+gpu::TextureView default_view(const gpu::Texture& texture);
+
+// Writes one level of a texture from rows of `bytes_je_zeile` bytes.
+void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stufe, std::uint32_t breite,
+                         std::uint32_t hoehe, std::uint32_t bytes_je_zeile, const void* daten, std::size_t groesse);
+
+// The module assembled from the embedded pieces of a scene shader module (e.g. "strecke"),
+// labelled `label`; a module the program does not carry ends it (the texts are built in).
+gpu::ShaderModule make_scene_module(const gpu::Device& device, std::string_view label, std::string_view modul);
+
+}  // namespace quorvalen
