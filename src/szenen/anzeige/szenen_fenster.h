@@ -1,0 +1,46 @@
+// The scene window: the X11 child window over the window's scene area that the presenter
+// shows frames in. The window user interface creates it, keeps its size cell up to date and
+// puts it into the process-wide slot; the presenter takes it from there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "plattform/ergebnis.h"
+#include "plattform/webgpu/gpu.h"
+
+namespace quorvalen {
+
+class SzenenFenster {
+ public:
+  // display: the Xlib Display*; fenster: the child window's XID. bildrate_hz: the display's
+  // refresh rate, 0 when unknown.
+  SzenenFenster(void* display, std::uint64_t fenster, std::uint32_t breite, std::uint32_t hoehe,
+                std::uint32_t bildrate_hz = 0);
+
+  // A GPU surface on the window; the error reads "no surface: " and the reason.
+  Ergebnis<gpu::Surface> create_window_surface(WGPUInstance instance) const;
+
+  // The inner size in pixels, each side at least 1.
+  std::pair<std::uint32_t, std::uint32_t> window_size() const;
+  void set_window_size(std::uint32_t breite, std::uint32_t hoehe);
+
+  // Refresh ticks per second the presenter paces itself to: 60 when unknown.
+  std::uint32_t refresh_rate() const;
+
+ private:
+  void* display_;
+  std::uint64_t fenster_;
+  std::atomic<std::uint64_t> groesse_;  // width << 32 | height
+  std::uint32_t bildrate_hz_;
+};
+
+// Replaces the process's scene window (none: no window); the old one is released.
+void set_scene_window(std::shared_ptr<SzenenFenster> fenster);
+
+// The current scene window, or none.
+std::shared_ptr<SzenenFenster> get_scene_window();
+
+}  // namespace quorvalen

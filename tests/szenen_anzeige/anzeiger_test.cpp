@@ -1,0 +1,185 @@
+#include "szenen/anzeige/anzeiger.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "plattform/webgpu/library.h"
+#include "szenen/geraet/szenen_geraet.h"
+#include "x11_fenster.h"
+#include "xvfb_server.h"
+
+namespace quorvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using Groesse = std::pair<std::uint32_t, std::uint32_t>;
+
+TEST(Bedeckend, SmallestSixteenByNineCoverAndItsOffset) {
+  struct Case {
+    Groesse fenster;
+    std::uint32_t groesste;
+    Groesse bild, versatz;
+  };
+  const Case cases[] = {
+      {{1000, 1000}, 16384, {1778, 1000}, {389, 0}},
+      {{1920, 800}, 16384, {1920, 1080}, {0, 140}},
+      {{1920, 1080}, 16384, {1920, 1080}, {0, 0}},
+      {{0, 0}, 16384, {2, 1}, {0, 0}},
+      {{1000, 3000}, 2048, {2048, 2048}, {524, 0}},  // limited by the device
+  };
+  for (const Case& c : cases) {
+    const Groesse fenster{std::max(c.fenster.first, 1u), std::max(c.fenster.second, 1u)};
+    EXPECT_EQ(bedeckend(c.fenster.first, c.fenster.second, c.groesste), c.bild) << c.fenster.first;
+    EXPECT_EQ(copy_offset(c.bild, fenster), c.versatz) << c.fenster.first;
+  }
+}
+
+TEST(HandOverSlot, ANewerFrameReplacesOneNotYetTaken) {
+  AnzeigerZustand zustand;
+  auto erste = std::make_shared<const BildKopie>();
+  auto zweite = std::make_shared<const BildKopie>();
+  hand_frame_to_presenter(zustand, erste);
+  hand_frame_to_presenter(zustand, zweite);
+  EXPECT_EQ(zustand.wartend, zweite);
+  EXPECT_EQ(erste.use_count(), 1);  // released unseen
+  EXPECT_EQ(zustand.weckwort.load(), 2u);
+  zustand.fehlschlaege_in_folge = 59;
+  EXPECT_FALSE(presenter_stalled(zustand));
+  zustand.fehlschlaege_in_folge = 60;
+  EXPECT_TRUE(presenter_stalled(zustand));
+}
+
+TEST(StartWindowPresenter, WithoutASceneWindowThereIsNoSurface) {
+  set_scene_window(nullptr);
+  SzenenGeraet geraet;  // never touched: the missing window is found first
+  auto anzeiger = start_window_presenter(geraet);
+  ASSERT_FALSE(anzeiger.ok());
+  EXPECT_EQ(anzeiger.fehler(), "the window offers no surface");
+}
+
+// A real X11 window under a private Xvfb with a child window the presenter shows frames in.
+class PresenterUnderXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
+    ASSERT_TRUE(x11_->offen());
+    fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60);
+    set_scene_window(fenster_);
+
+    set_webgpu_library_path(QUORVALEN_WEBGPU_LIBRARY);
+    setenv("QUORVALEN_TEST_SOFTWARE_GPU", "1", 1);
+    auto instance = make_scene_instance();
+    ASSERT_TRUE(instance.ok()) << instance.fehler();
+    auto adapters = gpu::list_vulkan_adapters(**instance);
+    ASSERT_FALSE(adapters.empty());
+    auto geraet = request_scene_device(*instance, adapters[0].adapter.get());
+    ASSERT_TRUE(geraet.ok()) << geraet.fehler();
+    geraet_ = *geraet;
+  }
+  void TearDown() override {
+    set_scene_window(nullptr);
+    unsetenv("QUORVALEN_TEST_SOFTWARE_GPU");
+  }
+
+  // A frame copy painted in one colour, handed to the presenter.
+  void hand_frame(Anzeiger& a, WGPUColor farbe) {
+    std::shared_ptr<BildKopie> kopie = make_frame_copy(a);
+    gpu::CommandEncoder encoder = geraet_->device->create_encoder();
+    WGPURenderPassColorAttachment f{};
+    f.view = kopie->sicht.get();
+    f.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+    f.loadOp = WGPULoadOp_Clear;
+    f.storeOp = WGPUStoreOp_Store;
+    f.clearValue = farbe;
+    WGPURenderPassDescriptor d{};
+    d.colorAttachmentCount = 1;
+    d.colorAttachments = &f;
+    gpu::RenderPass pass(wgpu().wgpuCommandEncoderBeginRenderPass(encoder.get(), &d));
+    wgpu().wgpuRenderPassEncoderEnd(pass.get());
+    geraet_->device->submit(gpu::finish(encoder));
+    hand_frame_to_presenter(*a.zustand, kopie);
+  }
+
+  // Waits (at most 10 s) until the presenter has presented more than `bisher` frames.
+  bool wait_presented(Anzeiger& a, std::uint64_t bisher) {
+    for (int i = 0; i < 1000; ++i) {
+      if (presented_count(*a.zustand) > bisher) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  XvfbServer xvfb_;
+  std::unique_ptr<X11Fenster> x11_;
+  std::shared_ptr<SzenenFenster> fenster_;
+  std::shared_ptr<SzenenGeraet> geraet_;
+};
+
+bool near(std::array<int, 3> got, std::array<int, 3> want) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(got[i] - want[i]) > 2) return false;
+  }
+  return true;
+}
+
+TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
+  auto gestartet = start_window_presenter(*geraet_);
+  ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();
+  Anzeiger& a = **gestartet;
+  EXPECT_NE(a.protokoll.find("groesse=320x180 bild=320x180 darstellung="), std::string::npos) << a.protokoll;
+  EXPECT_EQ(a.protokoll.find("Srgb"), std::string::npos) << a.protokoll;
+
+  // 0.2 and 0.6 in an 8-bit picture: 51 and 153.
+  hand_frame(a, {0.2, 0.6, 1.0, 1});
+  const auto anfang = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait_for_hand_back(*a.zustand, 2000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - anfang, 2s);
+  ASSERT_TRUE(wait_presented(a, 0));
+  EXPECT_TRUE(near(x11_->pixel(160, 90), {51, 153, 255}));
+
+  for (int i = 0; i < 5; ++i) {
+    const std::uint64_t bisher = presented_count(*a.zustand);
+    hand_frame(a, {1, 0.2, 0.2 * i, 1});
+    ASSERT_TRUE(wait_presented(a, bisher)) << i;
+  }
+  EXPECT_GE(presented_count(*a.zustand), 6u);
+  EXPECT_TRUE(near(x11_->pixel(5, 5), {255, 51, 204}));
+  EXPECT_FALSE(presenter_stalled(*a.zustand));
+  EXPECT_FALSE(fmt_frame_size(a).has_value());
+  EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
+}
+
+TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
+  auto gestartet = start_window_presenter(*geraet_);
+  ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();
+  Anzeiger& a = **gestartet;
+  hand_frame(a, {0, 1, 0, 1});
+  ASSERT_TRUE(wait_presented(a, 0));
+
+  x11_->resize_child(480, 200);
+  fenster_->set_window_size(480, 200);
+  for (int i = 0; i < 5; ++i) {
+    const std::uint64_t bisher = presented_count(*a.zustand);
+    hand_frame(a, {0, 1, 0, 1});
+    ASSERT_TRUE(wait_presented(a, bisher)) << "frame " << i << " after the resize";
+  }
+  EXPECT_FALSE(presenter_stalled(*a.zustand));
+  EXPECT_EQ(a.kontext->konfiguration.width, 480u);
+
+  // Before the next scene the copies follow the window.
+  EXPECT_TRUE(follow_window_size(a));
+  EXPECT_FALSE(follow_window_size(a));
+  EXPECT_EQ(fmt_frame_size(a).value_or(""), "umgestellt=1 groesse=480x200 bild=480x270");
+  const std::uint64_t bisher = presented_count(*a.zustand);
+  hand_frame(a, {1, 1, 0, 1});
+  ASSERT_TRUE(wait_presented(a, bisher));
+  EXPECT_EQ(a.kopien.front()->breite, 480u);
+  EXPECT_TRUE(near(x11_->pixel(470, 190), {255, 255, 0}));
+  EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
+}
+
+}  // namespace
+}  // namespace quorvalen
