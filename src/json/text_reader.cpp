@@ -69,6 +69,15 @@ bool overflows(std::string_view token) {
   return leading + exponent > 0;
 }
 
+// The text may come from a server: only printable ASCII is quoted as it is, any other byte
+// (a control character, part of a multi-byte character) is named by its value.
+std::string byte_text(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+  constexpr char HEX[] = "0123456789ABCDEF";
+  return std::string("0x") + HEX[byte >> 4] + HEX[byte & 0xF];
+}
+
 }  // namespace
 
 double JsonNumber::as_double() const {
@@ -128,7 +137,7 @@ JsonToken JsonTextReader::peek() {
     case 'n': return JsonToken::Null;
     default:
       if (c == '-' || is_digit(c)) return JsonToken::Number;
-      fail(JsonErrorKind::Syntax, std::string("unerwartetes Zeichen '") + c + "'");
+      fail(JsonErrorKind::Syntax, "unerwartetes Zeichen " + byte_text(c));
   }
 }
 

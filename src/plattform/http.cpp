@@ -127,7 +127,7 @@ struct HeaderListDeleter {
 
 HttpResult http_request(std::string_view method, std::string_view address,
                         const std::vector<HttpHeader>& headers,
-                        const std::optional<std::string>& body) {
+                        const std::optional<std::string>& body, std::chrono::milliseconds deadline) {
   auto split = split_address(address);
   if (auto* error = std::get_if<SendError>(&split)) return *error;
   const Target& target = std::get<Target>(split);
@@ -172,6 +172,7 @@ HttpResult http_request(std::string_view method, std::string_view address,
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS),
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L),
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, STALL_SECONDS),
+      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count())),
       curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(READ_CHUNK)),
       curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get()),
       curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_answer),

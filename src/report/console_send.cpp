@@ -7,6 +7,7 @@
 #include "store/store_folders.h"
 #include "upload/send_filing.h"
 #include "util/report_text.h"
+#include "util/utf8.h"
 
 namespace quorvalen {
 namespace {
@@ -15,15 +16,7 @@ std::string local_place() { return display_path(local_store_dir()); }
 
 void print_sent(const SendSent& sent, const FilingResult& filing, const std::filesystem::path& run_file,
                 const std::string& delete_token, std::string_view server_base) {
-  const auto* filed = std::get_if<SentFiled>(&filing);
-  const auto* error = filed != nullptr ? std::get_if<FilingError>(&filed->detail) : nullptr;
-  if (error != nullptr) {
-    if (uses_local_store()) {
-      print_text("Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" + error->text + ").\n");
-    } else {
-      print_text("Hinweis: " + run_file.string() + " liess sich nicht nach runs/uploaded verschieben (" + error->text + ").\n");
-    }
-  }
+  if (auto error = sent_run_filing_error(filing)) print_text(sent_run_not_filed_text(run_file, *error));
   if (sent.already_on_server) print_text("Dieser Lauf lag schon auf dem Server; die Seite ist dieselbe.\n");
   print_text("\nErgebnis: " + printable_address(sent.url) + "\n");
   const std::string address = result_page_address(sent.url, delete_token);
@@ -63,11 +56,23 @@ void print_version_notice(const SendOutcome& outcome) {
 
 void ignore_send_phase(UploadPhase) {}
 
+std::optional<std::string> sent_run_filing_error(const FilingResult& filing) {
+  const auto* filed = std::get_if<SentFiled>(&filing);
+  const auto* error = filed != nullptr ? std::get_if<FilingError>(&filed->detail) : nullptr;
+  if (error == nullptr) return std::nullopt;
+  return error->text;
+}
+
+std::string sent_run_not_filed_text(const std::filesystem::path& run_file, const std::string& error) {
+  if (uses_local_store()) return "Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" + error + ").\n";
+  return "Hinweis: " + run_file.string() + " liess sich nicht nach runs/uploaded verschieben (" + error + ").\n";
+}
+
 std::string printable_address(std::string_view address) {
   std::string shown;
-  for (char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) shown.push_back(c);
+  for (std::size_t pos = 0; pos < address.size();) {
+    const char32_t c = next_scalar(address, pos);
+    if (!is_control_character(c)) append_utf8(shown, c);
   }
   return shown;
 }
@@ -78,10 +83,8 @@ std::string result_page_address(const std::string& url, const std::string& delet
 }
 
 bool open_in_browser(const std::string& address, std::string_view server_base) {
-  const bool web = address.starts_with("https://") || address.starts_with("http://");
   // Only a page of our own server: the address came from the network.
-  const bool ours = address.starts_with(std::string(server_base) + "/");
-  if (!web || !ours) return false;
+  if (!is_result_page_address(address, server_base)) return false;
   return launch_browser(address);
 }
 

@@ -68,7 +68,7 @@ ResendEvent event_for(const fs::path& run_file, const SendOutcome& outcome, cons
   if (const auto* sent = std::get_if<SendSent>(&outcome.kind)) {
     std::optional<std::string> key_address;
     if (local) key_address = result_page_address(sent->url, token);
-    return ResendSent{id, sent->url, key_address};
+    return ResendSent{id, sent->url, key_address, run_file, sent_run_filing_error(filing)};
   }
   if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) return ResendRefused{id, refused->error, refused->reason};
   const std::string text = std::holds_alternative<SendNewTask>(outcome.kind) ? std::get<SendNewTask>(outcome.kind).reason
@@ -132,6 +132,7 @@ void print_resend_outcome(bool runs_mode, const ResendEvent& event) {
     }
   } else if (const auto* sent = std::get_if<ResendSent>(&event)) {
     print_text("  " + sent->id + ": angenommen, " + printable_address(sent->url) + "\n");
+    if (sent->not_filed) print_text("  " + sent_run_not_filed_text(sent->file, *sent->not_filed));
     if (sent->key_address && (OUTPUT_REDIRECTED.load() || !open_in_browser(*sent->key_address))) {
       print_text("  Ergebnisseite mit Loeschschluessel: " + printable_address(*sent->key_address) + "\n");
     }

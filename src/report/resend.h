@@ -31,6 +31,8 @@ struct ResendSent {
   std::string id;
   std::string url;
   std::optional<std::string> key_address;  // local store only
+  std::filesystem::path file;
+  std::optional<std::string> not_filed;  // why the sent run is still in the store
 };
 struct ResendRefused {
   std::string id;

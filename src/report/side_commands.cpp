@@ -30,6 +30,11 @@ struct DeleteTarget {
 
 std::string place_word(bool local) { return local ? display_path(local_store_dir()) : "runs/"; }
 
+std::string damaged_token_text(const fs::path& run_file) {
+  return "Die Datei mit dem Loeschschluessel, " + token_path(run_file)->string() +
+         ", ist beschaedigt: sie haelt keinen gueltigen Schluessel.";
+}
+
 Ergebnis<DeleteTarget> target_from_file(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return fehler(file.string() + " ist nicht lesbar: " + text.fehler());
@@ -40,6 +45,7 @@ Ergebnis<DeleteTarget> target_from_file(const fs::path& file) {
   if (!is_valid_run_id(run_id)) return fehler(file.string() + " traegt keine gueltige run_id.");
   auto token = read_delete_token(file);
   if (!token) return fehler("Loeschschluessel nicht lesbar: " + token.fehler());
+  if (!token->has_value() && token_file_damaged(file)) return fehler(damaged_token_text(file));
   if (!token->has_value()) {
     return fehler("In " + file.string() +
                   " steht kein Loeschschluessel. Die Datei von \"Save run\" auf der Ergebnisseite traegt ihn.");
@@ -57,9 +63,11 @@ Ergebnis<DeleteTarget> target_from_id(const std::string& value) {
                   "die \"Save run\" auf der Ergebnisseite gespeichert hat: quorvalen --delete <datei>.");
   }
   for (const fs::path& folder : {runs_dir(), runs_dir() / "uploaded"}) {
-    auto token = read_delete_token(folder / (value + ".json"));
+    const fs::path run_file = folder / (value + ".json");
+    auto token = read_delete_token(run_file);
     if (!token) return fehler("runs/ nicht lesbar: " + token.fehler());
     if (token->has_value()) return DeleteTarget{value, **token};
+    if (token_file_damaged(run_file)) return fehler(damaged_token_text(run_file));
   }
   return fehler("Kein Loeschschluessel zu " + value +
                 " in runs/. Ohne ihn geht es nicht — die Kennung\nallein berechtigt nicht zum Loeschen. Er steht in runs/" +

@@ -38,6 +38,15 @@ std::optional<std::string> inline_token(const fs::path& run_file) {
   return usable_token(token->as_string());
 }
 
+// The side file's text without white space at its ends; nothing when there is no side file.
+Ergebnis<std::optional<std::string>> side_file_text(const fs::path& run_file) {
+  auto side = token_path(run_file);
+  if (!side || !is_regular_file_at(*side)) return std::optional<std::string>();
+  QV_WERT(std::string bytes, read_whole_file(*side));
+  if (to_valid_utf8(bytes) != bytes) return fehler(side->string() + ": kein gueltiges UTF-8");
+  return std::optional<std::string>(trimmed(bytes));
+}
+
 }  // namespace
 
 std::optional<fs::path> token_path(const fs::path& run_file) {
@@ -48,12 +57,16 @@ std::optional<fs::path> token_path(const fs::path& run_file) {
 }
 
 Ergebnis<std::optional<std::string>> read_delete_token(const fs::path& run_file) {
-  if (auto side = token_path(run_file); side && is_regular_file_at(*side)) {
-    QV_WERT(std::string bytes, read_whole_file(*side));
-    if (to_valid_utf8(bytes) != bytes) return fehler(side->string() + ": kein gueltiges UTF-8");
-    if (auto token = usable_token(trimmed(bytes))) return std::optional<std::string>(std::move(token));
+  QV_WERT(std::optional<std::string> text, side_file_text(run_file));
+  if (text) {
+    if (auto token = usable_token(*text)) return std::optional<std::string>(std::move(token));
   }
   return inline_token(run_file);
+}
+
+bool token_file_damaged(const fs::path& run_file) {
+  auto text = side_file_text(run_file);
+  return text && *text && !text->value().empty() && !usable_token(text->value());
 }
 
 Status delete_run_files(const fs::path& run_file) {

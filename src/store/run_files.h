@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> token_path(const std::filesystem::path& run
 // Fails only when the side file exists but cannot be read.
 Ergebnis<std::optional<std::string>> read_delete_token(const std::filesystem::path& run_file);
 
+// A side file that is there and readable but holds neither blanks only nor a token: the
+// token is not missing, its file is damaged.
+bool token_file_damaged(const std::filesystem::path& run_file);
+
 // Deletes the side file and then the run file; a run file already gone is no failure.
 Status delete_run_files(const std::filesystem::path& run_file);
 

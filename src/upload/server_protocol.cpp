@@ -11,6 +11,7 @@
 #include "store/store_files.h"
 #include "upload/pow_json.h"
 #include "util/report_text.h"
+#include "util/utf8.h"
 
 namespace quorvalen {
 namespace {
@@ -49,7 +50,7 @@ ClientInfo client_info(const JsonValue& answer) {
   return info;
 }
 
-SendOutcome classify_submit_answer(const HttpResponse& response) {
+SendOutcome classify_submit_answer(const HttpResponse& response, std::string_view server_base) {
   auto parsed = parse_json(response.body);
   const JsonValue answer = parsed && parsed.value().is_object() ? std::move(parsed).value() : JsonValue::object();
   const std::string status = std::to_string(response.status);
@@ -60,7 +61,11 @@ SendOutcome classify_submit_answer(const HttpResponse& response) {
     case 201: {
       auto run_id = text_member(answer, "run_id");
       auto url = text_member(answer, "url");
-      if (run_id && url) {
+      if (run_id && url && !is_result_page_address(*url, server_base)) {
+        // The delete key is never attached to, printed with or opened at another address.
+        outcome.kind = SendFailed{"Antwort ohne brauchbare url (keine Seite von " + std::string(server_base) + ")",
+                                  false, false};
+      } else if (run_id && url) {
         outcome.kind = SendSent{*run_id, *url, response.status == 200};
       } else {
         outcome.kind = SendFailed{"Antwort ohne run_id oder url", false, false};
@@ -109,6 +114,14 @@ SendOutcome failed_send(const SendError& error) { return failed(error.text, true
 
 }  // namespace
 
+bool is_result_page_address(std::string_view address, std::string_view server_base) {
+  if (!address.starts_with(server_base) || address.substr(server_base.size(), 1) != "/") return false;
+  for (std::size_t pos = 0; pos < address.size();) {
+    if (is_control_character(next_scalar(address, pos))) return false;
+  }
+  return true;
+}
+
 std::variant<Challenge, SendError> fetch_challenge(std::string_view server_base) {
   auto result = http_request("GET", std::string(server_base) + "/api/challenge", {}, std::nullopt);
   if (auto* error = std::get_if<SendError>(&result)) return *error;
@@ -152,7 +165,7 @@ std::variant<SendOutcome, SendError> submit_run(const std::string& body, const s
   };
   auto result = http_request("POST", std::string(server_base) + "/api/submit", headers, body);
   if (auto* error = std::get_if<SendError>(&result)) return *error;
-  return classify_submit_answer(std::get<HttpResponse>(result));
+  return classify_submit_answer(std::get<HttpResponse>(result), server_base);
 }
 
 Ergebnis<std::string> insert_delete_token(const std::string& text, const std::filesystem::path& run_file,
@@ -177,6 +190,11 @@ SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadP
   if (!text) return failed(run_file.string() + " nicht lesbar: " + text.fehler(), false, false);
   auto token = read_delete_token(run_file);
   if (!token) return failed("Loeschschluessel nicht lesbar: " + token.fehler(), false, false);
+  if (!token->has_value() && token_file_damaged(run_file)) {
+    return failed("die Datei mit dem Loeschschluessel zu " + run_file.string() +
+                      " ist beschaedigt — ohne ihn wird nicht gesendet",
+                  false, true);
+  }
   if (!token->has_value()) {
     return failed("zu " + run_file.string() + " fehlt die Datei mit dem Loeschschluessel — ohne ihn wird nicht gesendet",
                   false, true);

@@ -57,6 +57,10 @@ struct SendOutcome {
 using UploadPhase = std::uint8_t;
 using UploadProgress = std::function<void(UploadPhase)>;
 
+// A page of the result server: the server base, then "/", and no control character
+// anywhere. A submit answer whose url is none counts as an answer without url.
+bool is_result_page_address(std::string_view address, std::string_view server_base = DEFAULT_SERVER_BASE);
+
 std::variant<Challenge, SendError> fetch_challenge(std::string_view server_base = DEFAULT_SERVER_BASE);
 
 // Solves a fresh task for the payload digest and posts body to "/api/submit".

@@ -76,6 +76,20 @@ TEST(ParseJson, MalformedTextGivesKindAndPosition) {
   }
 }
 
+TEST(ParseJson, AnUnexpectedByteIsQuotedOnlyWhenPrintable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"x", "unerwartetes Zeichen 'x'"},
+      {"\x1b[2J", "unerwartetes Zeichen 0x1B"},
+      {"\x7f", "unerwartetes Zeichen 0x7F"},
+      {"\xc2\x9b", "unerwartetes Zeichen 0xC2"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, message);
+  }
+}
+
 TEST(ParseJson, NestingLimitIs127Levels) {
   const auto nested = [](std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');

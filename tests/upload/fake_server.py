@@ -4,7 +4,8 @@
 It issues proof-of-work tasks, checks the proof and the canonical results text that the
 client must have hashed, stores runs with their delete tokens, answers DELETE with the
 bearer token, and logs every request as one JSON line. A plan file can replace the answer
-of a request by a canned one, in order, per endpoint.
+of a request by a canned one, in order, per endpoint; "trickle": N sends its body N bytes
+per second; "{base}" in a canned body is replaced by the server's own address.
 
 Usage: fake_server.py PORT_FILE LOG_FILE [PLAN_FILE]
 """
@@ -14,6 +15,7 @@ import json
 import os
 import secrets
 import sys
+import time
 
 
 class Raw:
@@ -104,14 +106,24 @@ def make_handler(state, log_path):
         def log_message(self, *args):
             pass
 
-        def answer(self, status, body=None, raw=None):
+        def answer(self, status, body=None, raw=None, trickle=None):
             data = raw if raw is not None else (b"" if body is None else json.dumps(body).encode())
             self.send_response(status)
             if data:
                 self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            self.wfile.write(data)
+            if trickle is None:
+                self.wfile.write(data)
+                return
+            # A few bytes per second: always above a stall limit, never done.
+            try:
+                for i in range(0, len(data), trickle):
+                    self.wfile.write(data[i:i + trickle])
+                    self.wfile.flush()
+                    time.sleep(1)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
         def canned(self, endpoint):
             queue = state.plan.get(endpoint, [])
@@ -126,9 +138,12 @@ def make_handler(state, log_path):
                 raw = bytes.fromhex(entry["raw_hex"])
             elif "raw" in entry:
                 raw = entry["raw"].encode()
+            elif "body" in entry:
+                # "{base}" in a canned body stands for this server's own address.
+                raw = json.dumps(entry["body"]).replace("{base}", state.base).encode()
             else:
                 raw = None
-            self.answer(entry["status"], entry.get("body"), raw)
+            self.answer(entry["status"], None, raw, entry.get("trickle"))
             return True
 
         def record(self, body, pow_ok=None, canonical=None):

@@ -86,6 +86,14 @@ TEST(HttpRequest, LimitsAndRepairsTheAnswerBody) {
   EXPECT_EQ(std::get<HttpResponse>(broken).body, "a\xEF\xBF\xBD" "b");
 }
 
+TEST(HttpRequest, AServerThatTricklesItsAnswerIsLeftAtTheDeadline) {
+  FakeServer server(R"({"challenge": [{"status": 200, "fill": 1000, "trickle": 2}]})");
+  auto result = http_request("GET", server.base() + "/api/challenge", {}, std::nullopt, std::chrono::seconds(2));
+  ASSERT_TRUE(std::holds_alternative<SendError>(result));
+  EXPECT_FALSE(std::get<SendError>(result).permanent);
+  EXPECT_EQ(std::get<SendError>(result).text, "curl_easy_perform fehlgeschlagen (curl-Fehler 28)");
+}
+
 TEST(HttpRequest, ReportsAnUnreachableServerAsPassing) {
   auto result = http_request("GET", test_support::unused_loopback_base() + "/api/challenge", {}, std::nullopt);
   ASSERT_TRUE(std::holds_alternative<SendError>(result));

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,12 @@ struct Finished {
   std::string err;
 };
 
-// Runs the driver with standard output and error in files, as a user redirecting them.
-Finished drive(const ScratchStore& store, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {UPLOAD_CONSOLE_DRIVER};
+// Runs the driver with standard output and error in files, as a user redirecting them;
+// wrapper: a program (looked up in PATH) that starts it.
+Finished drive(const ScratchStore& store, const std::vector<std::string>& args,
+               const std::vector<std::string>& wrapper = {}) {
+  std::vector<std::string> all = wrapper;
+  all.push_back(UPLOAD_CONSOLE_DRIVER);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
@@ -41,7 +46,7 @@ Finished drive(const ScratchStore& store, const std::vector<std::string>& args) 
   posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   Finished finished;
-  if (::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
+  if (::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -97,6 +102,40 @@ TEST(ConsoleEndToEnd, RetrySendsWhatWaitsAndARefusedRunLeavesTheStore) {
   EXPECT_NE(retry.out.find(": abgelehnt (duplicate: schon gesendet) — wird nicht erneut gesendet\n"), std::string::npos)
       << retry.out;
   EXPECT_TRUE(fs::is_empty(store.store()));
+}
+
+// The store folder as the driver sees it: read-only. Root writes anywhere, so for root it is a
+// read-only bind mount in a mount namespace of the driver's own; for others the write bit goes.
+// Nothing when neither can be had here.
+std::optional<std::vector<std::string>> read_only_store(const ScratchStore& store) {
+  if (::geteuid() != 0) {
+    fs::permissions(store.store(), fs::perms::owner_write, fs::perm_options::remove);
+    return std::vector<std::string>{};
+  }
+  if (std::system("unshare -m true 2>/dev/null") != 0) return std::nullopt;
+  return std::vector<std::string>{"unshare", "-m", "--propagation", "private", "sh", "-c",
+                                  "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+                                  store.store().string()};
+}
+
+TEST(ConsoleEndToEnd, ARetryThatCannotRemoveTheSentRunSaysItGoesAgain) {
+  ScratchStore store;
+  const quorvalen::Run run = test_support::sample_run();
+  const fs::path saved = save_run(run).wert();
+  FakeServer server;
+  const auto wrapper = read_only_store(store);
+  if (!wrapper) GTEST_SKIP() << "no way to make a folder read-only for root here";
+  const Finished retry = drive(store, {server.base(), "retry"}, *wrapper);
+  fs::permissions(store.store(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(retry.exit_code, 0) << retry.err;
+  const std::string page = server.base() + "/r/" + run.run_id;
+  const std::string token_file = (store.store() / (run.run_id + ".token")).string();
+  EXPECT_NE(retry.out.find("  " + run.run_id + ": angenommen, " + page +
+                           "\n  Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" +
+                           token_file + ": "),
+            std::string::npos)
+      << retry.out;
+  EXPECT_TRUE(fs::exists(saved));
 }
 
 TEST(ConsoleEndToEnd, DeleteUsesTheTokenAndExitsWithOneOnRefusal) {

@@ -43,14 +43,15 @@ TEST_F(ConsoleSend, PrintsTheResultPageWithItsKeyAndEmptiesTheStore) {
 
 TEST_F(ConsoleSend, NotesARunThatWasAlreadyOnTheServer) {
   ScratchStore store;
-  FakeServer server(R"({"submit": [{"status": 200, "body": {"run_id": "X", "url": "https://e/r/X#top",
+  FakeServer server(R"({"submit": [{"status": 200, "body": {"run_id": "X", "url": "{base}/r/X#top",
                                                            "client": {"latest": "1.1.2"}}}]})");
   auto saved = save_run(run);
   ASSERT_TRUE(saved.ok());
   SendOutcome outcome;
   const std::string printed = capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
+  const std::string page = server.base() + "/r/X";
   EXPECT_EQ(printed, "\nLauf wird gesendet ...\nDieser Lauf lag schon auf dem Server; die Seite ist dieselbe.\n"
-                     "\nErgebnis: https://e/r/X#top\nErgebnisseite mit Loeschschluessel: https://e/r/X#key=" +
+                     "\nErgebnis: " + page + "#top\nErgebnisseite mit Loeschschluessel: " + page + "#key=" +
                          run.delete_token + "\n");
   EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, outcome); }), "");  // same version: no notice
 }
@@ -70,6 +71,44 @@ TEST_F(ConsoleSend, KeepsTheRunWhenNoServerAnswers) {
   EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, outcome); }),
             "\nNicht gesendet: curl_easy_perform fehlgeschlagen (curl-Fehler 7)\nDer Lauf wartet in " +
                 store.store().string() + " und geht beim naechsten Start.\n");
+}
+
+TEST_F(ConsoleSend, AnAnswerFromOutsideTheServerNeverGetsTheKeyNorReachesTheTerminalRaw) {
+  const struct {
+    const char* name;
+    std::string plan;
+    std::string not_sent;  // what the refusal says after "Nicht gesendet: "
+  } cases[] = {
+      {"script address", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "javascript:alert(1)"}}]})p",
+       "Antwort ohne brauchbare url (keine Seite von {base})"},
+      {"lookalike host", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}.evil/r/X"}}]})p",
+       "Antwort ohne brauchbare url (keine Seite von {base})"},
+      {"escape in the page", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}/r/\u001b[2J"}}]})p",
+       "Antwort ohne brauchbare url (keine Seite von {base})"},
+      {"C1 control in the page", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}/r/\u009b2J"}}]})p",
+       "Antwort ohne brauchbare url (keine Seite von {base})"},
+      {"escape instead of a task", R"p({"challenge": [{"status": 200, "raw_hex": "1b5b324a"}]})p",
+       "/api/challenge antwortet kein JSON: unerwartetes Zeichen 0x1B (Zeile 1, Spalte 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchStore store;
+    FakeServer server(c.plan);
+    auto saved = save_run(run);
+    ASSERT_TRUE(saved.ok());
+    SendOutcome outcome;
+    std::string printed = capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
+    printed += capture_stdout([&] { print_send_refusal(run, outcome); });
+    std::string not_sent = c.not_sent;
+    if (auto at = not_sent.find("{base}"); at != std::string::npos) not_sent.replace(at, 6, server.base());
+    EXPECT_EQ(printed, "\nLauf wird gesendet ...\n\nNicht gesendet: " + not_sent + "\nDer Lauf wartet in " +
+                           store.store().string() + " und geht beim naechsten Start.\n");
+    EXPECT_TRUE(fs::exists(*saved));  // the key stays with the user
+  }
+}
+
+TEST(PrintableAddress, LeavesOutEveryControlCharacter) {
+  EXPECT_EQ(printable_address("https://s/r/\x1b[2J\a\x7f\xc2\x9b" "31m\xc2\xa0x\xff"), "https://s/r/[2J31m\xc2\xa0x\uFFFD");
 }
 
 TEST_F(ConsoleSend, ExplainsEveryOutcomeThatEndsWithoutAResultPage) {

@@ -99,6 +99,9 @@ TEST_F(DeleteCommand, RefusesWhatItCannotDeleteBeforeAnyRequest) {
   test_support::write_text(not_json, "{");
   test_support::write_text(no_id, R"({"run_id": "kurz"})");
   test_support::write_text(no_token, R"({"run_id": ")" + run.run_id + R"(", "delete_token": "in the .token file next to this run"})");
+  const fs::path damaged = store.root() / "d.json";
+  fs::copy_file(no_token, damaged);
+  test_support::write_text(store.root() / "d.token", "Schluessel verloren");
   const struct {
     std::string value;
     std::string expected_error;
@@ -106,6 +109,8 @@ TEST_F(DeleteCommand, RefusesWhatItCannotDeleteBeforeAnyRequest) {
       {not_json.string(), not_json.string() + " ist keine Laufdatei (kein JSON)."},
       {no_id.string(), no_id.string() + " traegt keine gueltige run_id."},
       {no_token.string(), "In " + no_token.string() + " steht kein Loeschschluessel. Die Datei von \"Save run\" auf der Ergebnisseite traegt ihn."},
+      {damaged.string(), "Die Datei mit dem Loeschschluessel, " + (store.root() / "d.token").string() +
+                             ", ist beschaedigt: sie haelt keinen gueltigen Schluessel."},
       {"kein-lauf", "'kein-lauf' ist keine Datei. --delete braucht die Datei, die \"Save run\" auf der\n"
                     "Ergebnisseite gespeichert hat: quorvalen --delete <datei>."},
       {run.run_id, "--delete " + run.run_id + ": mit der Kennung allein geht es nicht mehr. Es braucht die Datei,\n"
