@@ -11,6 +11,7 @@
 #include "software_device.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
+#include "szenen/welt/welt.h"
 #include "test_szene.h"
 
 namespace quorvalen {
@@ -18,7 +19,6 @@ namespace quorvalen {
 struct Buehne {
   int nummer = 0;  // which stage of the test: one per device
 };
-struct WorldAssets {};
 
 namespace {
 
