@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", file.fehler().c_str());
     return 1;
   }
-  arm_delete_on_close(*file);
   Geruest geruest;
   geruest.wiederholungen = 3;
   for (const VariantKernelRow& row : STORAGE_KERNELS) {

@@ -35,14 +35,14 @@ std::optional<std::uint8_t> priority_code_for_nice(int nice) {
   return std::nullopt;
 }
 
-int nice_for_priority_code(std::uint8_t code) {
+}  // namespace
+
+int nice_of_priority_class(std::uint8_t code) {
   for (const PriorityClass& c : CLASSES) {
     if (c.code == code) return c.nice;
   }
   return 0;
 }
-
-}  // namespace
 
 std::string_view priority_class_name(std::uint8_t code) {
   for (const PriorityClass& c : CLASSES) {
@@ -54,7 +54,7 @@ std::string_view priority_class_name(std::uint8_t code) {
 PriorityGuard raise_priority(const LogCallback& log) {
   PriorityGuard guard;
   guard.previous_nice = current_thread_nice();
-  guard.threads = set_process_nice(nice_for_priority_code(PRIORITY_HIGH));
+  guard.threads = set_process_nice(nice_of_priority_class(PRIORITY_HIGH));
   guard.set_succeeded = guard.threads.calling_thread_set;
   std::optional<int> obtained = current_thread_nice();
 
@@ -84,7 +84,7 @@ void restore_priority(PriorityGuard& guard) {
   if (guard.state == PriorityGuard::PreviousRead) {
     restore_process_nice(guard.threads);
   } else {
-    set_process_nice(nice_for_priority_code(PRIORITY_NORMAL));
+    set_process_nice(nice_of_priority_class(PRIORITY_NORMAL));
   }
 }
 

@@ -19,6 +19,9 @@ inline constexpr std::uint8_t PRIORITY_HIGH = 5;
 // The code of the class obtained when measuring began (0 before the first raise).
 extern std::atomic<std::uint8_t> GRANTED_PRIORITY;
 
+// The nice value that stands for a class (0 for an unknown code).
+int nice_of_priority_class(std::uint8_t code);
+
 // "idle" ... "realtime" for codes 1 to 6 ("normal" for any other code).
 std::string_view priority_class_name(std::uint8_t code);
 

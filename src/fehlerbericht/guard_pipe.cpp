@@ -212,9 +212,13 @@ std::optional<WaechterLeitung> start_guard() {
 }
 
 void end_guard(WaechterLeitung leitung) {
+  end_guard_pipe();
+  leitung.pid_ = -1;
+}
+
+void end_guard_pipe() {
   send_guard_message(JsonValue::object({{"t", JsonValue::string("ende")}}));
   close_guard_pipe();
-  leitung.pid_ = -1;
 }
 
 void send_guard_message(const JsonValue& message) {

@@ -41,6 +41,10 @@ std::optional<WaechterLeitung> start_guard();
 // Sends {"t":"ende"} and closes the pipe. Neither waits for the guard nor ends it.
 void end_guard(WaechterLeitung leitung);
 
+// The same without the WaechterLeitung: for a process that ends from another thread than the
+// one that holds it.
+void end_guard_pipe();
+
 // Makes fd the guard pipe (closing an earlier one). start_guard uses it; tests hand in a pipe.
 void attach_guard_pipe(int fd);
 // Closes the pipe without a message.

@@ -4,6 +4,7 @@
 #include "report/console.h"
 #include "report/console_output.h"
 #include "report/help_text.h"
+#include "report/run_interruption.h"
 
 namespace quorvalen {
 
@@ -23,11 +24,9 @@ int run_command_line(const std::vector<std::string>& arguments) {
     return 0;
   }
   Status outcome = run_console(*options);
-  if (!outcome) {
-    print_error_text("\nFehler: " + outcome.fehler() + "\n");
-    return 1;
-  }
-  return 0;
+  if (!outcome) print_error_text("\nFehler: " + outcome.fehler() + "\n");
+  if (int code = interrupted_exit_code(); code != 0) return code;
+  return outcome ? 0 : 1;
 }
 
 }  // namespace quorvalen

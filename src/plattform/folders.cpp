@@ -27,6 +27,20 @@ bool is_private_folder(const fs::path& folder) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
+// $XDG_RUNTIME_DIR when it is a private folder of this user.
+std::optional<fs::path> private_runtime_folder() {
+  auto runtime = non_empty_env("XDG_RUNTIME_DIR");
+  if (!runtime || !fs::path(*runtime).is_absolute() || !is_private_folder(*runtime)) return std::nullopt;
+  return fs::path(*runtime);
+}
+
+// The folder of our own below $TMPDIR (or /tmp).
+fs::path own_temp_folder() {
+  fs::path base("/tmp");
+  if (auto tmp = non_empty_env("TMPDIR"); tmp && fs::path(*tmp).is_absolute()) base = *tmp;
+  return base / ("quorvalen-" + std::to_string(::getuid()));
+}
+
 }  // namespace
 
 std::optional<fs::path> home_folder() {
@@ -58,13 +72,8 @@ std::string display_path(const fs::path& path) {
 }
 
 Ergebnis<fs::path> private_temp_root() {
-  if (auto runtime = non_empty_env("XDG_RUNTIME_DIR")) {
-    fs::path folder(*runtime);
-    if (folder.is_absolute() && is_private_folder(folder)) return folder;
-  }
-  fs::path base("/tmp");
-  if (auto tmp = non_empty_env("TMPDIR"); tmp && fs::path(*tmp).is_absolute()) base = *tmp;
-  fs::path folder = base / ("quorvalen-" + std::to_string(::getuid()));
+  if (auto runtime = private_runtime_folder()) return *runtime;
+  const fs::path folder = own_temp_folder();
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fehler("Temporaerer Ordner " + folder.string() + " laesst sich nicht anlegen: " +
                   std::strerror(errno));
@@ -74,6 +83,11 @@ Ergebnis<fs::path> private_temp_root() {
                   " ist kein privater Ordner dieses Benutzers");
   }
   return folder;
+}
+
+void remove_own_temp_folder_if_empty() {
+  if (private_runtime_folder()) return;  // the session's folder is not ours to remove
+  ::rmdir(own_temp_folder().c_str());    // fails, as it should, when anything is in it
 }
 
 Ergebnis<fs::path> executable_folder() {

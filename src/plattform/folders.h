@@ -25,6 +25,10 @@ std::string display_path(const std::filesystem::path& path);
 // to someone else or is open to others.
 Ergebnis<std::filesystem::path> private_temp_root();
 
+// Removes the "quorvalen-<uid>" folder of private_temp_root when it is empty (never the
+// session's $XDG_RUNTIME_DIR); failures are ignored.
+void remove_own_temp_folder_if_empty();
+
 // The folder that holds the running executable (/proc/self/exe).
 Ergebnis<std::filesystem::path> executable_folder();
 

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace quorvalen {
@@ -35,6 +37,37 @@ std::vector<pid_t> thread_ids() {
   }
   ::closedir(tasks);
   return ids;
+}
+
+// The running inhibitors, so that whoever takes one out of the list ends it: the KeepAwake that
+// started it, or end_keep_awake_now on the way out of the process.
+struct Inhibitor {
+  pid_t child;
+  int feed;  // write end of the child's standard input; closing it ends the inhibitor
+};
+std::mutex inhibitors_lock;
+std::vector<Inhibitor> inhibitors;
+
+std::optional<Inhibitor> take_inhibitor(pid_t child) {
+  std::lock_guard guard(inhibitors_lock);
+  auto found = std::find_if(inhibitors.begin(), inhibitors.end(), [child](const Inhibitor& i) { return i.child == child; });
+  if (found == inhibitors.end()) return std::nullopt;
+  Inhibitor taken = *found;
+  inhibitors.erase(found);
+  return taken;
+}
+
+void end_inhibitor(const Inhibitor& inhibitor) {
+  ::close(inhibitor.feed);
+  // The child ends on its own once its input closes; a hung bus must not hang us.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pid_t done = ::waitpid(inhibitor.child, nullptr, WNOHANG);
+    if (done == inhibitor.child || (done < 0 && errno != EINTR)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(inhibitor.child, SIGKILL);
+  ::waitpid(inhibitor.child, nullptr, 0);
 }
 
 }  // namespace
@@ -70,7 +103,6 @@ KeepAwake& KeepAwake::operator=(KeepAwake&& other) noexcept {
   if (this != &other) {
     release();
     child_ = std::exchange(other.child_, -1);
-    feed_ = std::exchange(other.feed_, -1);
   }
   return *this;
 }
@@ -101,23 +133,24 @@ KeepAwake KeepAwake::acquire(const char* bus_socket) {
     return guard;
   }
   guard.child_ = child;
-  guard.feed_ = feed[1];
+  std::lock_guard list_guard(inhibitors_lock);
+  inhibitors.push_back({child, feed[1]});
   return guard;
 }
 
 void KeepAwake::release() {
-  if (feed_ >= 0) ::close(std::exchange(feed_, -1));
   if (child_ <= 0) return;
-  pid_t child = std::exchange(child_, -1);
-  // The child ends on its own once its input closes; a hung bus must not hang us.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pid_t done = ::waitpid(child, nullptr, WNOHANG);
-    if (done == child || (done < 0 && errno != EINTR)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Nothing to take when end_keep_awake_now has ended the child already.
+  if (auto inhibitor = take_inhibitor(std::exchange(child_, -1))) end_inhibitor(*inhibitor);
+}
+
+void end_keep_awake_now() {
+  std::vector<Inhibitor> taken;
+  {
+    std::lock_guard guard(inhibitors_lock);
+    taken.swap(inhibitors);
   }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  for (const Inhibitor& inhibitor : taken) end_inhibitor(inhibitor);
 }
 
 }  // namespace quorvalen

@@ -44,7 +44,10 @@ class KeepAwake {
 
  private:
   pid_t child_ = -1;
-  int feed_ = -1;  // write end of the child's standard input; closing it ends the inhibitor
 };
+
+// Ends every keep-awake child now, from any thread: for a process that is about to end while
+// another thread still holds its KeepAwake (whose release then does nothing).
+void end_keep_awake_now();
 
 }  // namespace quorvalen

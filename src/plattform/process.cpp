@@ -48,8 +48,15 @@ Ergebnis<ChildWithInput> spawn_with_input_pipe(const std::filesystem::path& prog
   for (std::string& text : argv_texts) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  // A session of its own: a terminal's Ctrl+C or hang-up reaches the process group in front,
+  // and must not end the child together with its parent.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
   pid_t pid = -1;
-  int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
   if (result != 0) {

@@ -23,8 +23,9 @@ struct ChildWithInput {
   int input_fd = -1;  // write end of the child's standard input; close-on-exec
 };
 
-// Starts program with the argument vector (no shell); standard input is a new pipe,
-// standard output and standard error are /dev/null. Environment and folder are inherited.
+// Starts program with the argument vector (no shell) in a session of its own; standard input
+// is a new pipe, standard output and standard error are /dev/null. Environment and folder are
+// inherited.
 Ergebnis<ChildWithInput> spawn_with_input_pipe(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments);
 

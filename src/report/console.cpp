@@ -1,6 +1,7 @@
 #include "report/console.h"
 
 #include "normalize/normalizer.h"
+#include "plattform/folders.h"
 #include "report/measuring_run.h"
 #include "report/multi_run_report.h"
 #include "report/pci_report.h"
@@ -25,7 +26,9 @@ Status run_branch(const CliOptions& options, const Normalizer& normalizer) {
 Status run_console(const CliOptions& options) {
   QV_WERT(Normalizer normalizer, load_normalizer());
   Status outcome = run_branch(options, normalizer);
-  (void)remove_empty_store_dirs();  // tidying up; the branch's outcome is what counts
+  // Tidying up; the branch's outcome is what counts.
+  (void)remove_empty_store_dirs();
+  remove_own_temp_folder_if_empty();
   return outcome;
 }
 

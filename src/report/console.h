@@ -7,7 +7,8 @@
 namespace quorvalen {
 
 // Branches in order of precedence: --delete, --retry, --pci, --telemetrie, --report, else
-// the measuring run (--info: detection only). Empty store folders are removed afterwards.
+// the measuring run (--info: detection only). Empty store folders and the empty private
+// temporary folder are removed afterwards.
 Status run_console(const CliOptions& options);
 
 }  // namespace quorvalen

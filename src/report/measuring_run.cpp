@@ -15,6 +15,7 @@
 #include "report/console_output.h"
 #include "report/console_send.h"
 #include "report/resend.h"
+#include "report/run_interruption.h"
 #include "report/start_prompt.h"
 #include "report/startup_sweep.h"
 #include "score/finalize_run.h"
@@ -149,6 +150,7 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
   QV_VERSUCHE(check_store(local_store));
 
   if (!options.info) console_start_prompt(options.only.has_value(), options.repeats.has_value(), !local_store);
+  RunInterruption interruption;  // from here on an interrupt ends the run cleanly
   REFERENCE_DATA();  // a broken table ends the program before anything is measured
 
   clock.start();
@@ -178,6 +180,13 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
 
   send_measuring_off();
   restore_priority(priority);
+  if (auto signal_number = interruption.take_over()) {
+    // Stopped: the sensor summary is dropped and nothing is saved or sent.
+    if (telemetry) stop_telemetry(std::move(*telemetry));
+    if (guard) end_guard(std::move(*guard));
+    interruption.finish(*signal_number);
+    return {};
+  }
   if (options.only) add_run_flag(run, "partial");
   finalize_run(run, std::move(telemetry), clock);
 
@@ -187,9 +196,16 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
     return fehler("konnte den Lauf nicht schreiben: " + saved.fehler() +
                   "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
   }
+  interruption.note_kept(RunKept::Saved);
   print_findings(run.findings, measured_text);
   SendOutcome outcome = send_run_console(*saved, run.delete_token);
+  if (std::holds_alternative<SendSent>(outcome.kind)) interruption.note_kept(RunKept::Sent);
   print_send_refusal(run, outcome);
+  if (auto signal_number = interruption.take_over()) {
+    if (guard) end_guard(std::move(*guard));
+    interruption.finish(*signal_number);
+    return {};
+  }
   resend_after_run(!queued_runs_must_wait(outcome), *saved);
   std::optional<FiledReport> report;
   if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) {

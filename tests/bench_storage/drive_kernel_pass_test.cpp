@@ -44,7 +44,6 @@ TEST_F(DrivePass, MeasuresEveryKernelAndAccountsForEachResult) {
   auto created = create_test_file(folder_.string(), 8 * 1048576);
   ASSERT_TRUE(created.ok()) << created.fehler();
   TestFile file = std::move(created).wert();
-  arm_delete_on_close(file);
   if (!open_file(file.open_path(), FileAccess::UnbufferedRead).ok()) GTEST_SKIP() << "no unbuffered I/O here";
 
   std::uint64_t written = run_drive_kernel_pass(run_, std::size_t{0}, "Laufwerk (T)", "_d0", file, geruest_, line_);

@@ -23,7 +23,6 @@ class StorageKernels : public ::testing::Test {
     auto created = create_test_file(folder_.string(), 8 * MIB);
     ASSERT_TRUE(created.ok()) << created.fehler();
     file_ = new TestFile(std::move(created).wert());
-    ASSERT_TRUE(arm_delete_on_close(*file_));
   }
   static void TearDownTestSuite() {
     release_test_file(*file_);
@@ -39,8 +38,8 @@ class StorageKernels : public ::testing::Test {
   static inline TestFile* file_ = nullptr;
 };
 
-TEST_F(StorageKernels, TheTestFileIsGoneFromItsFolderButStillReadable) {
-  EXPECT_FALSE(fs::exists(file_->path));
+TEST_F(StorageKernels, TheTestFileHasNoNameButIsReadable) {
+  EXPECT_TRUE(fs::is_empty(folder_));
   EXPECT_EQ(fs::file_size(file_->open_path()), 8 * MIB);
   EXPECT_EQ(compression_or_encryption(*file_), "");
 }

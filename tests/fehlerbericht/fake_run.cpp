@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     return read_through(nowhere);
   }
   if (how == "abort") std::abort();
+  if (how == "interrupt") {
+    signal(SIGINT, SIG_DFL);  // a test started in the background inherits it ignored
+    raise(SIGINT);
+  }
   if (how == "panic") {
     try {
       fatal_error(std::string("Speicher erschoepft"));

@@ -129,7 +129,8 @@ TEST(GuardWatchesARealRun, FailuresGetTheirReportAndACleanRunLeavesNothing) {
                         {"crash", SIGSEGV, "exception", "0xC0000005"},
                         {"abort", SIGABRT, "exception", "0x40000015"},
                         {"panic", 0, "panic", nullptr},
-                        {"hang", SIGKILL, "hang", nullptr}};
+                        {"hang", SIGKILL, "hang", nullptr},
+                        {"interrupt", SIGINT, nullptr, nullptr}};
   signal(SIGPIPE, SIG_IGN);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

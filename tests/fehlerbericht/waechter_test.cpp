@@ -218,14 +218,17 @@ TEST_F(GuardWatch, AnExceptionMessageOutranksTheExitCode) {
   EXPECT_EQ(report.find("chain")->as_string(), "CPU-Kern cpu_branch_1t");
 }
 
-TEST_F(GuardWatch, ExitCodesBelowFourTheKillCodeAndARunningProcessGiveNoReport) {
+TEST_F(GuardWatch, ExitCodesBelowFourTheKillCodeInterruptsAndARunningProcessGiveNoReport) {
   struct Case {
     bool running;
     std::optional<std::uint32_t> code;
     const char* fault_code;  // nullptr: no report
   };
+  // 129, 130 and 143: ended by SIGHUP, SIGINT or SIGTERM, an interrupt and no crash.
   const Case cases[] = {{false, 0, nullptr},        {false, 3, nullptr},  {false, 57762, nullptr},
                         {false, 4, "0x00000004"},   {false, 0xC0000005u, "0xC0000005"},
+                        {false, 129, nullptr},      {false, 130, nullptr}, {false, 143, nullptr},
+                        {false, 131, "0x00000083"}, {false, 0xC0000009u, "0xC0000009"},
                         {true, std::nullopt, nullptr}, {false, std::nullopt, nullptr}};
   for (const Case& c : cases) {
     bodies.clear();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 namespace quorvalen {
@@ -83,6 +84,27 @@ TEST_F(Folders, PrivateTempRootIsMadePrivateOrRefused) {
   ::chmod((scratch_ / "elsewhere").c_str(), 0700);
   fs::create_directory_symlink(scratch_ / "elsewhere", expected);
   EXPECT_FALSE(private_temp_root().ok());  // a planted link is never followed
+}
+
+TEST_F(Folders, OnlyAnEmptyOwnTemporaryFolderIsRemoved) {
+  env_.set("XDG_RUNTIME_DIR", std::nullopt);
+  env_.set("TMPDIR", scratch_.string());
+  const fs::path own = scratch_ / ("quorvalen-" + std::to_string(::getuid()));
+  ASSERT_TRUE(private_temp_root().ok());
+  std::ofstream(own / "datei") << "x";
+  remove_own_temp_folder_if_empty();
+  EXPECT_TRUE(fs::exists(own / "datei"));
+  fs::remove(own / "datei");
+  remove_own_temp_folder_if_empty();
+  EXPECT_FALSE(fs::exists(own));
+
+  // The session's runtime folder is never ours to remove, empty or not.
+  const fs::path runtime = scratch_ / "run";
+  fs::create_directory(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  env_.set("XDG_RUNTIME_DIR", runtime.string());
+  remove_own_temp_folder_if_empty();
+  EXPECT_TRUE(fs::exists(runtime));
 }
 
 TEST_F(Folders, RuntimeFolderIsUsedOnlyWhenPrivate) {

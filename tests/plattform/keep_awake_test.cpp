@@ -90,6 +90,18 @@ TEST_F(KeepAwakeTest, HoldsASleepInhibitorUntilReleased) {
   EXPECT_TRUE(ended(inhibitor));
 }
 
+// An interrupted run ends the inhibitor from another thread; its holder then has nothing left.
+TEST_F(KeepAwakeTest, EndedFromAnotherThreadTheHolderReleasesNothing) {
+  KeepAwake awake = KeepAwake::acquire((folder_ / "bus").c_str());
+  ASSERT_TRUE(awake.holding());
+  const pid_t inhibitor = inhibitor_pid();
+  std::thread([] { end_keep_awake_now(); }).join();
+  EXPECT_TRUE(ended(inhibitor));
+  EXPECT_EQ(::waitpid(inhibitor, nullptr, WNOHANG), -1);  // reaped already
+  awake.release();
+  EXPECT_FALSE(awake.holding());
+}
+
 TEST_F(KeepAwakeTest, AKilledRunLeavesNoInhibitorBehind) {
   pid_t run = ::fork();
   ASSERT_GE(run, 0);

@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "bench/progress.h"
+#include "bench/stop_flag.h"
 #include "bench/storage/drive_kernel_pass.h"
 #include "bench/storage/free_space.h"
 #include "bench/storage/io_workers.h"
 #include "bench/storage/test_file.h"
+#include "bench/storage/test_folders.h"
 #include "plattform/folders.h"
 #include "util/text_format.h"
 #include "plattform/thread.h"
@@ -42,14 +44,13 @@ double seconds_since(IoClock::time_point start) {
   return std::chrono::duration<double>(IoClock::now() - start).count();
 }
 
-// Writes the probe through the cache and times it up to the end of its flush.
+// Writes the probe, a file without a name, through the cache and times it up to the end of
+// its flush.
 Ergebnis<double> time_write_probe(const std::string& folder) {
-  std::string path = folder + "/quorvalen_probe_" + std::to_string(getpid()) + ".bin";
   const std::string buffer(MIB, '\x5A');
   auto start = IoClock::now();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fehler(system_error_text(errno));
-  FileHandle handle(fd);
+  QV_WERT(FileHandle handle, create_nameless_file(folder, "quorvalen_probe_" + std::to_string(getpid()) + ".bin"));
+  const int fd = handle.fd();
   int error = 0;
   for (int i = 0; i < 16 && error == 0; ++i) {
     for (std::uint64_t done = 0; done < MIB;) {
@@ -64,7 +65,6 @@ Ergebnis<double> time_write_probe(const std::string& folder) {
   if (error == 0 && fsync(fd) != 0) error = errno;
   handle.close();
   double elapsed = seconds_since(start);
-  unlink(path.c_str());
   if (error != 0) return fehler(system_error_text(error));
   if (!(elapsed > 0)) return fehler("die Schreibprobe dauerte keine messbare Zeit");
   return elapsed;
@@ -122,16 +122,16 @@ std::optional<TestFile> place_test_file(const std::vector<std::string>& candidat
     if (folder.empty() || folder.back() != '/') folder += '/';
     folder += "quorvalen_ssd_" + std::to_string(getpid()) + "_" + std::to_string(m);
     std::string reason;
-    if (mkdir(folder.c_str(), 0700) != 0) {
-      reason = "auf dieses Laufwerk laesst sich nicht schreiben (" + system_error_text(errno) + ")";
+    if (int error = make_test_folder(folder); error != 0) {
+      reason = "auf dieses Laufwerk laesst sich nicht schreiben (" + system_error_text(error) + ")";
     } else if (auto probe = time_write_probe(folder); !probe.ok()) {
-      rmdir(folder.c_str());
+      remove_test_folder(folder);
       reason = "auf dieses Laufwerk laesst sich nicht schreiben (" + probe.fehler() + ")";
     } else {
       double speed = static_cast<double>(PROBE_BYTES) / probe.wert();
       auto choice = choose_test_file_size(free_bytes, speed);
       if (auto* refusal = std::get_if<std::string>(&choice)) {
-        rmdir(folder.c_str());
+        remove_test_folder(folder);
         reason = *refusal;
       } else {
         std::uint64_t size = std::get<std::uint64_t>(choice);
@@ -145,13 +145,14 @@ std::optional<TestFile> place_test_file(const std::vector<std::string>& candidat
         written_mb += PROBE_BYTES / MIB;
         std::optional<std::uint64_t> free_here = volume_free_space(folder);
         if (free_here && *free_here < 2 * size) {
-          rmdir(folder.c_str());
+          remove_test_folder(folder);
           reason = "zu wenig Platz: " + fixed_decimals(static_cast<double>(*free_here) / 1e9, 1) + " GB frei, gebraucht werden " +
                    fixed_decimals(static_cast<double>(2 * size) / 1e9, 1) + " GB (das Doppelte der Testdatei)";
         } else if (auto created = create_test_file(folder, size); created.ok()) {
           return std::move(created).wert();
         } else {
-          rmdir(folder.c_str());
+          remove_test_folder(folder);
+          if (STOP_REQUESTED.load()) return std::nullopt;  // stopped, not refused
           reason = created.fehler();
         }
       }
@@ -228,7 +229,6 @@ std::uint64_t measure_drive(Run& run, DriveEntry entry, std::uint64_t number, st
   std::uint64_t written_mb = 0;
   std::optional<TestFile> file = place_test_file(candidates, texts.title, written_mb, line);
   if (!file) return written_mb;
-  arm_delete_on_close(*file);
   if (std::string refusal = compression_or_encryption(*file); !refusal.empty()) {
     line(texts.title + ": keine Messung - die Testdatei ist " + refusal +
          ". Dann misst der Kern das Dateisystem und nicht das Laufwerk. Zu pruefen: 'Inhalte komprimieren, um "

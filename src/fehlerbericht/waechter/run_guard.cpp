@@ -5,10 +5,13 @@
 #include <memory>
 #include <thread>
 
+#include "diagnostics/priority_guard.h"
 #include "fehlerbericht/guard_pipe.h"
 #include "fehlerbericht/waechter/guard_input.h"
 #include "fehlerbericht/waechter/guard_reports.h"
 #include "plattform/fatal.h"
+#include "plattform/interrupt_signals.h"
+#include "plattform/priority.h"
 
 namespace quorvalen {
 namespace {
@@ -41,9 +44,10 @@ void on_input_end(const WaechterZustand& state, WatchedProcess* process, const G
     report = build_guard_report(state, "exception", std::nullopt, std::move(fault));
   } else if (process != nullptr) {
     process->wait_for_end(timing.exit_code_wait);
-    // A process that still runs has no exit code and is never reported as crashed.
+    // A process that still runs has no exit code and is never reported as crashed; nor is an
+    // interrupted one.
     std::optional<std::uint32_t> code = process->exit_code();
-    if (code && *code >= FIRST_FAULT_EXIT_CODE && *code != GUARD_KILL_CODE) {
+    if (code && *code >= FIRST_FAULT_EXIT_CODE && *code != GUARD_KILL_CODE && !is_interrupt_exit_code(*code)) {
       Fehlerstelle fault{{}, {}, exception_code_text(*code), {}, {}};
       report = build_guard_report(state, "exception", std::nullopt, std::move(fault));
     }
@@ -75,6 +79,8 @@ void watch_process(LineChannel& channel, WatchedProcess* process, const GuardTim
 }
 
 void run_guard(std::uint32_t pid, const std::string& reports_folder) {
+  // The high class, as far as the system grants it, before any thread starts: threads inherit it.
+  set_process_nice(nice_of_priority_class(PRIORITY_HIGH));
   std::unique_ptr<WatchedProcess> process = open_watched_parent(pid);
   // Shared with the reader, which may still block on standard input when the guard returns.
   auto channel = std::make_shared<LineChannel>();

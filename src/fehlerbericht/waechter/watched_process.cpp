@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "fehlerbericht/guard_pipe.h"
+#include "plattform/interrupt_signals.h"
 #include "plattform/process.h"
 
 namespace quorvalen {
@@ -43,7 +44,12 @@ std::unique_ptr<WatchedProcess> open_watched_parent(std::uint32_t pid) {
 }
 
 std::uint32_t exit_code_from_wait_status(int status) {
-  if (WIFSIGNALED(status)) return exception_code_for_signal(WTERMSIG(status));
+  if (WIFSIGNALED(status)) {
+    // An interrupt is the user's or the system's wish, not a crash: the code the shell shows.
+    const int code = interrupt_exit_code(WTERMSIG(status));
+    if (is_interrupt_exit_code(static_cast<std::uint32_t>(code))) return static_cast<std::uint32_t>(code);
+    return exception_code_for_signal(WTERMSIG(status));
+  }
   return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 

@@ -1,0 +1,88 @@
+#include "report/run_interruption.h"
+
+#include <unistd.h>
+
+#include "bench/stop_flag.h"
+#include "bench/storage/test_folders.h"
+#include "fehlerbericht/guard_pipe.h"
+#include "plattform/folders.h"
+#include "plattform/priority.h"
+#include "plattform/thread.h"
+#include "report/console_output.h"
+#include "store/store_folders.h"
+
+namespace quorvalen {
+namespace {
+
+std::atomic<int> INTERRUPTED_EXIT_CODE{0};
+
+}  // namespace
+
+std::string interrupted_run_text(int signal_number, RunKept kept) {
+  std::string text = "\nLauf abgebrochen (" + std::string(interrupt_signal_name(signal_number)) + "): ";
+  switch (kept) {
+    case RunKept::Nothing: return text + "nichts gespeichert, nichts gesendet.\n";
+    case RunKept::Saved: return text + "der Lauf ist gespeichert, gesendet wurde er nicht.\n";
+    case RunKept::Sent: return text + "der Lauf war schon gesendet.\n";
+  }
+  return text + "\n";
+}
+
+int interrupted_exit_code() { return INTERRUPTED_EXIT_CODE.load(); }
+
+RunInterruption::RunInterruption() : catcher_(STOP_REQUESTED) {
+  watcher_ = start_thread("quorvalen-abbruch", [this] { watch(); });
+}
+
+RunInterruption::~RunInterruption() {
+  if (auto signal_number = take_over()) finish(*signal_number);
+  {
+    std::lock_guard guard(lock_);
+    state_ = State::Closing;
+  }
+  changed_.notify_all();
+  catcher_.wake();
+  watcher_.join();
+}
+
+std::optional<int> RunInterruption::take_over() {
+  std::unique_lock guard(lock_);
+  const int signal_number = catcher_.caught();
+  if (signal_number == 0 || state_ == State::RunOwns || state_ == State::Closing) return std::nullopt;
+  if (state_ == State::WatcherOwns) {
+    guard.unlock();
+    while (true) ::pause();  // the watcher is ending the process
+  }
+  state_ = State::RunOwns;
+  changed_.notify_all();
+  return signal_number;
+}
+
+void RunInterruption::finish(int signal_number) {
+  print_error_text(interrupted_run_text(signal_number, kept_.load()));
+  INTERRUPTED_EXIT_CODE.store(interrupt_exit_code(signal_number));
+}
+
+void RunInterruption::watch() {
+  const int signal_number = catcher_.wait(std::nullopt);
+  std::unique_lock guard(lock_);
+  if (signal_number == 0 || state_ != State::Watching) return;
+  state_ = State::Signalled;
+  if (changed_.wait_for(guard, INTERRUPT_GRACE, [this] { return state_ != State::Signalled; })) return;
+  state_ = State::WatcherOwns;
+  guard.unlock();
+  end_at_once(signal_number);
+}
+
+void RunInterruption::end_at_once(int signal_number) {
+  remove_test_folders_now();
+  end_keep_awake_now();
+  end_guard_pipe();
+  (void)remove_empty_store_dirs();
+  remove_own_temp_folder_if_empty();
+  print_error_text(interrupted_run_text(signal_number, kept_.load()));
+  // The other threads may hold any lock: nothing of the normal way out may run.
+  ::_exit(interrupt_exit_code(signal_number));
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,161 @@
+// A console run interrupted by SIGINT through its process group, as a terminal's Ctrl+C
+// reaches it: whatever it was doing, it leaves no test file or folder, no private folder, no
+// process and no fault report behind, and exits with 130.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.h"
+
+namespace quorvalen::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Moment {
+  const char* what;
+  std::vector<std::string> args;
+  std::string line;  // the interrupt follows this output line ...
+  std::chrono::milliseconds after;  // ... by this much
+};
+
+class InterruptedRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = scratch_folder();
+    fs::create_directories(home_ / "tmp");
+    // The run's guard lives on after the run; as subreaper this test can wait for it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  }
+  void TearDown() override {
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  // Starts the program as the leader of a process group of its own, as a shell starts a job.
+  pid_t start(const std::vector<std::string>& args) {
+    const std::vector<std::string> replaced = {"LOCALAPPDATA", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "QUORVALEN_RUNS",
+                                               "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN"};
+    std::vector<std::string> env_texts = {"LOCALAPPDATA=" + home_.string(), "HOME=" + home_.string(),
+                                          "TMPDIR=" + (home_ / "tmp").string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      if (std::find(replaced.begin(), replaced.end(), text.substr(0, text.find('='))) == replaced.end()) env_texts.push_back(text);
+    }
+    std::vector<char*> env;
+    for (std::string& text : env_texts) env.push_back(text.data());
+    env.push_back(nullptr);
+    std::vector<std::string> arg_texts{QUORVALEN_BINARY};
+    arg_texts.insert(arg_texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : arg_texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (home_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (home_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A foreground job's signals take their default course, even when this test was started
+    // in the background with SIGINT ignored.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal_number);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, QUORVALEN_BINARY, &actions, &attributes, argv.data(), env.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  bool wait_for_line(const std::string& line, pid_t pid) {
+    for (auto give_up = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < give_up;) {
+      if (read_whole(home_ / "out.txt").find(line) != std::string::npos) return true;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Waits for every process left to this test (the run's guard), each of which must end on
+  // its own with 0: a Ctrl+C must not have reached it.
+  void expect_leftovers_end_cleanly() {
+    for (auto give_up = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < give_up;) {
+      int status = 0;
+      pid_t ended = waitpid(-1, &status, WNOHANG);
+      if (ended < 0) return;  // no child left
+      if (ended > 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a leftover process ended with " << status;
+      } else {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    ADD_FAILURE() << "a process of the run is still there after a minute";
+  }
+
+  static std::vector<fs::path> test_folders_of(pid_t pid, const std::vector<fs::path>& places) {
+    std::vector<fs::path> found;
+    const std::string prefix = "quorvalen_ssd_" + std::to_string(pid) + "_";
+    for (const fs::path& place : places) {
+      std::error_code error;
+      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+      }
+    }
+    return found;
+  }
+
+  fs::path home_;
+};
+
+TEST_F(InterruptedRun, LeavesNothingBehindAndExitsWith130) {
+  const Moment moments[] = {
+      {"storage, creating the test file", {"--only", "storage", "--repeats", "3"}, "Testdatei von", 0ms},
+      {"storage, measuring a kernel", {"--only", "storage", "--repeats", "3"}, "ssd_seq_read", 500ms},
+      {"cpu, checking the load", {"--only", "cpu-1t", "--repeats", "3"}, "Vorpruefung", 0ms},
+      {"cpu, measuring a kernel", {"--only", "cpu-1t", "--repeats", "3"}, "cpu_fp_simd, ein Thread", 500ms},
+  };
+  const fs::path private_folder = home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()));
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    const pid_t pid = start(moment.args);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_line(moment.line, pid)) << read_whole(home_ / "out.txt");
+    std::this_thread::sleep_for(moment.after);
+    ASSERT_EQ(kill(-pid, SIGINT), 0);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    const std::string err = read_whole(home_ / "err.txt");
+    EXPECT_NE(err.find("Lauf abgebrochen (SIGINT): nichts gespeichert, nichts gesendet.\n"), std::string::npos) << err;
+    expect_leftovers_end_cleanly();
+
+    EXPECT_TRUE(test_folders_of(pid, {"/", private_folder}).empty());
+    EXPECT_FALSE(fs::exists(private_folder)) << "the empty private folder stayed";
+    // No fault report was filed: the store folder, reports and all, is gone again.
+    EXPECT_FALSE(fs::exists(home_ / "Quorvalen"));
+  }
+}
+
+}  // namespace
+}  // namespace quorvalen::e2e
