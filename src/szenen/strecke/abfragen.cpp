@@ -22,12 +22,12 @@ int wrap_index(long long k, int n) {
   return static_cast<int>(r < 0 ? r + n : r);
 }
 
-}  // namespace
-
 float smoothstep01(float x) {
   x = std::clamp(x, 0.0f, 1.0f);
   return x * x * (3.0f - 2.0f * x);
 }
+
+}  // namespace
 
 TrackPosition locate_on_track(const TrackLayout& track, Vec3 point, TrackSearch mode, float hint) {
   const int n = static_cast<int>(track.samples.size());

@@ -80,6 +80,5 @@ float flat_kerb_profile(float d, float laengs);  // d = 0 at the edge nearer the
 float sausage_kerb_profile(float m);              // m = 0..1 across the kerb
 float kerb_end_ramp(const KerbZone& zone, float laengs);
 
-float smoothstep01(float x);  // x^2 (3 - 2x) with x clamped to [0, 1]
 
 }  // namespace quorvalen
