@@ -34,7 +34,10 @@ struct SuspensionSample {
 // One sample every 0.001 of simulated time; at least two samples.
 struct SuspensionTable {
   std::vector<SuspensionSample> samples;
-  float time_offset = 0;  // the simulated time at scene time 0
+  float time_offset = 0;     // the simulated time at scene time 0
+  double build_seconds = 0;  // how long the world build took to make the drive and this table
+  float peak_travel = 0;     // largest absolute suspension travel over all wheels and samples
+  float peak_lift = 0;       // largest lift of a tyre off the ground
 };
 
 DriveSample drive_profile_at(const ChicaneDrive& drive, float s);

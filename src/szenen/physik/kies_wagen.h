@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "szenen/physik/vektor.h"
+#include "szenen/strecke/strecke.h"
 
 namespace quorvalen {
 
@@ -36,12 +37,6 @@ struct TrapRecord {
   float edge_end = 0;
   float edge_height = 0;
   float edge_width = 0;
-};
-
-// A point's track coordinates: arc length along the centre line and signed offset across it.
-struct TrackPosition {
-  float laengs = 0;
-  float quer = 0;
 };
 
 // The track's nearest-sample query: mode 0 searches the whole centre line, mode 1 the samples

@@ -1,33 +1,22 @@
-// Small single-precision vectors for the solvers. Every operation is written out component by
-// component in a fixed order, so results are the same on every build (no contraction, no
-// reassociation).
+// Small single-precision vectors for the solvers (Vec3 is the mesh format's). Every operation is
+// written out component by component in a fixed order, so results are the same on every build
+// (no contraction, no reassociation).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace quorvalen {
+#include "netz/vec3.h"
 
-struct Vec3 {
-  float x = 0, y = 0, z = 0;
-};
+namespace quorvalen {
 
 // A 16-byte record: one particle's position and radius, a velocity with a spare word, a quaternion.
 struct alignas(16) Vec4 {
   float x = 0, y = 0, z = 0, w = 0;
 };
 
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec3 operator*(float s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
 inline Vec3 operator/(Vec3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
-inline Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 inline Vec3 xyz(Vec4 v) { return {v.x, v.y, v.z}; }
 
 // Smoothstep 3x² − 2x³ of x clamped to [0, 1].

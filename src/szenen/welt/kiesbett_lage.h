@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "netz/vec3.h"
+#include "szenen/physik/kies_wagen.h"
 #include "szenen/strecke/strecke.h"
 
 namespace quorvalen {
@@ -25,6 +26,10 @@ using SlidePoseAt = std::function<SlidePose(float t)>;
 // The rectangle round everything the car's footprint covers on the gravel side of the run-off
 // circle up to 6.5 s, widened, in whole stone steps.
 void size_gravel_trap(TrackLayout& track, const SlidePoseAt& pose_at);
+
+// The trap fields in the order the gravel physics reads them, and the track query it asks.
+TrapRecord trap_record(const TrackLayout& track);
+TrackLocator track_locator(const TrackLayout& track);
 
 // Kerb zone 7 (kind 2): the box in track coordinates round the gravel arc.
 void append_gravel_zone(TrackLayout& track);
