@@ -17,6 +17,7 @@ namespace quorvalen {
 namespace {
 
 constexpr std::size_t KEY_MIN_WIDTH = 26;
+constexpr std::size_t MEDIAN_MIN_WIDTH = 13;
 constexpr std::int64_t BASE_BUDGET_S = 240;
 
 std::string cpu_key_of(const Run& run) {
@@ -26,6 +27,14 @@ std::string cpu_key_of(const Run& run) {
 }
 
 std::string workload_of(const Run& run) { return run.integrity.workload_hash.value_or("ohne"); }
+
+// A median in bytes per second outgrows the column: it widens to its widest cell, so every
+// later column stays in line.
+std::size_t median_width(const std::vector<std::string>& cells) {
+  std::size_t width = MEDIAN_MIN_WIDTH;
+  for (const std::string& cell : cells) width = std::max(width, display_width(cell));
+  return width;
+}
 
 std::string percent_cell(double share, int width) { return pad_left(fixed_decimals(share * 100, 1), width) + " %"; }
 
@@ -60,24 +69,28 @@ void print_header(const std::string& cpu_key, std::uint32_t bench_version, const
 void print_table(const ReportRows& report, std::string& out) {
   std::size_t key_width = KEY_MIN_WIDTH;
   for (const KernelRow& row : report.rows) key_width = std::max(key_width, display_width(row.key));
+  std::vector<std::string> medians;
+  for (std::size_t i = 0; i < report.rows.size(); ++i) {
+    medians.push_back(report.rows[i].values.empty() ? "—" : fixed_decimals(report.statistics[i].median, 4));
+  }
+  const std::size_t median_cells = median_width(medians);
   // "Band" is as wide as its cells (8 digits and " %").
-  out += pad_right("Kern", key_width) + " " + pad_left("Median", 13) + " " + pad_left("Einheit", 8) + " " +
+  out += pad_right("Kern", key_width) + " " + pad_left("Median", median_cells) + " " + pad_left("Einheit", 8) + " " +
          pad_left("Band", 10) + " " + pad_left("eigen", 8) + " " + pad_left("Spanne", 8) + " " + pad_left("brauchbar", 10) +
          "  Urteil\n";
   for (std::size_t i = 0; i < report.rows.size(); ++i) {
     const KernelRow& row = report.rows[i];
     const RowStatistics& stats = report.statistics[i];
-    std::string line = pad_right(row.key, key_width) + " ";
+    std::string line = pad_right(row.key, key_width) + " " + pad_left(medians[i], median_cells) + " " + pad_left(row.unit, 8) + " ";
     std::vector<double> values;
     for (const auto& [value, run] : row.values) values.push_back(value);
     if (values.empty()) {
-      line += pad_left("—", 13) + " " + pad_left(row.unit, 8) + " " + pad_left("—", 10) + " " + pad_left("—", 8) + " " +
-              pad_left("—", 8) + " " + pad_left("0", 6) + "/" + pad_right(std::to_string(row.total), 3);
+      line += pad_left("—", 10) + " " + pad_left("—", 8) + " " + pad_left("—", 8) + " " + pad_left("0", 6) + "/" +
+              pad_right(std::to_string(row.total), 3);
     } else {
       std::string own = stats.own_band ? percent_cell(*stats.own_band, 6) : pad_left("NaN", 8);
-      line += pad_left(fixed_decimals(stats.median, 4), 13) + " " + pad_left(row.unit, 8) + " " + percent_cell(stats.band, 8) +
-              " " + own + " " + percent_cell(stats.range, 6) + " " + pad_left(std::to_string(values.size()), 6) + "/" +
-              pad_right(std::to_string(row.total), 3);
+      line += percent_cell(stats.band, 8) + " " + own + " " + percent_cell(stats.range, 6) + " " +
+              pad_left(std::to_string(values.size()), 6) + "/" + pad_right(std::to_string(row.total), 3);
     }
     out += line + "  " + report_verdict(row.key, values, stats.own_band) + "\n";
   }
@@ -325,10 +338,14 @@ void print_scaling(const std::vector<const Run*>& runs, std::string& out) {
   }
   for (const Curve& curve : curves) {
     out += "Skalierung   " + curve.core + ", " + curve.variant + ", " + std::to_string(curve.runs) + " Lauf/Laeufe\n";
-    out += "  " + pad_left("Threads", 7) + " " + pad_left("Median", 13) + " " + pad_left("Faktor", 8) + " " +
+    std::vector<std::string> medians;
+    for (const auto& [threads, values] : curve.values) medians.push_back(fixed_decimals(values.empty() ? 0 : median(values), 4));
+    const std::size_t median_cells = median_width(medians);
+    out += "  " + pad_left("Threads", 7) + " " + pad_left("Median", median_cells) + " " + pad_left("Faktor", 8) + " " +
            pad_left("Band", 9) + " " + pad_left("Spanne", 8) + " " + pad_left("Laeufe", 10) + "  Urteil\n";
     std::optional<double> first_median;
     bool factor_known = !curve.values.empty() && curve.values.begin()->first == 1;
+    std::size_t index = 0;
     for (const auto& [threads, values] : curve.values) {
       double m = values.empty() ? 0 : median(values);
       if (!first_median) first_median = m;
@@ -336,7 +353,7 @@ void print_scaling(const std::vector<const Run*>& runs, std::string& out) {
       bool spreadable = values.size() >= 2 && m != 0;
       double band = spreadable ? (quantile(values, 0.9) - quantile(values, 0.1)) / m : 0;
       double range = spreadable ? (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end())) / m : 0;
-      out += "  " + pad_left(std::to_string(threads), 7) + " " + pad_left(fixed_decimals(m, 4), 13) + " " + pad_left(factor, 8) +
+      out += "  " + pad_left(std::to_string(threads), 7) + " " + pad_left(medians[index++], median_cells) + " " + pad_left(factor, 8) +
              " " + pad_left(fixed_decimals(band * 100, 2), 7) + " %" + " " + pad_left(fixed_decimals(range * 100, 2), 6) + " %" +
              " " + pad_left(std::to_string(values.size()), 6) + "/" + pad_right(std::to_string(curve.runs), 3) + "  " +
              report_verdict(curve.core, values, std::nullopt) + "\n";

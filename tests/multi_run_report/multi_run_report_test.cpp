@@ -150,6 +150,43 @@ TEST_F(RunsFolder, DifferentProcedureProcessorOrWorkloadMakeSeparateGroups) {
   }
 }
 
+// Every line of the table that starts with `header` ends its cell of `column` where the
+// header's title of that column ends (all cells here are ASCII).
+void expect_column_in_line(const std::string& text, const std::string& header, const std::string& column,
+                           const std::vector<std::string>& rows) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind(header, 0) != 0) {
+  }
+  const std::size_t end = line.find(column) + column.size();
+  ASSERT_NE(line.find(column), std::string::npos) << header;
+  for (std::size_t i = 0; i < rows.size() && std::getline(lines, line); ++i) {
+    EXPECT_EQ(line.rfind(rows[i], 0), 0u) << line;
+    EXPECT_TRUE(line.size() > end && line[end] == ' ' && line[end - 1] != ' ') << column << " out of line: " << line;
+  }
+}
+
+TEST_F(RunsFolder, LongMediansWidenTheirColumnAndEveryColumnStaysInLine) {
+  for (int i = 0; i < 2; ++i) {
+    quorvalen::Run run = new_run_record("RUN" + std::to_string(i), "TOKEN", "2026-12-0" + std::to_string(i + 1) + "T10:00:00Z");
+    run.results.push_back(result("cpu_int_scalar_1t", "ops_s", 100 + i, true, true, {100}));
+    run.results.push_back(result("ssd_seq_read", "bytes_s", 25e12 + i, true, true, {25e12}));
+    Scaling scaling;
+    scaling.core = "cpu_mem_bw";
+    scaling.unit = "bytes_s";
+    scaling.points = {{1, 4.5e10}, {2, 9e10 + i}};
+    run.scaling = scaling;
+    save(run, run.run_id + ".json");
+  }
+  const std::string text = multi_run_report_text(folder_ / "runs");
+  for (const char* column : {"Median", "Einheit", "Spanne"}) {
+    expect_column_in_line(text, "Kern ", column, {"cpu_int_scalar_1t", "ssd_seq_read"});
+  }
+  for (const char* column : {"Median", "Faktor", "Spanne"}) {
+    expect_column_in_line(text, "  Threads", column, {"        1", "        2"});
+  }
+}
+
 TEST(ReportDevices, TwinCardsAreNumberedInSlotOrderAndKeepTheirRows) {
   quorvalen::Run run;
   for (const char* suffix : {"_g1", "", "_x"}) {
