@@ -116,8 +116,9 @@ void print_send_refusal(const Run& run, const SendOutcome& outcome) {
     const bool kept = !(local && failed->file_at_fault);
     if (kept && run.results.empty()) {
       // The resend only takes runs with measured values: promising a later send would be false.
-      print_text("\nNicht gesendet: " + text + "\nDer Lauf hat keine Messwerte und wird nicht nachgeladen; er bleibt in " +
-                 (local ? local_place() : std::string("runs/")) + " liegen.\n");
+      // The local store's sweep then removes the run and says so; runs/ keeps everything.
+      print_text("\nNicht gesendet: " + text + "\nDer Lauf hat keine Messwerte und wird nicht nachgeladen" +
+                 (local ? std::string(".\n") : "; er bleibt in runs/ liegen.\n"));
     } else if (local && failed->file_at_fault) {
       print_text("\nNicht gesendet: " + text + "\nDer Lauf liess sich nicht senden und ist verworfen.\n");
     } else if (local) {

@@ -55,9 +55,16 @@ void remove_orphaned_tokens(const fs::path& folder) {
   ::closedir(listing);
 }
 
-void clean_local_store(const RunScan& scan) {
+// A run without measured values is never sent later: kept in the queue it would wait for
+// ever, so it leaves the store, said aloud.
+void clean_local_store(const RunScan& scan, const ResendCallback& callback) {
   for (const fs::path& path : scan.unreadable) {
     if (named_like_a_run(path)) (void)delete_run_files(path);
+  }
+  for (const fs::path& path : scan.without_values) {
+    if (named_like_a_run(path) && delete_run_files(path).ok()) {
+      callback(ResendDiscarded{path.stem().string(), "keine Messwerte"});
+    }
   }
   remove_orphaned_tokens(local_store_dir());
 }
@@ -86,7 +93,7 @@ void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const R
   const bool local = uses_local_store();
   auto scan = scan_run_folder(store_dir());
   if (scan) file_stale_runs(*scan, local, callback);
-  if (local && scan) clean_local_store(*scan);
+  if (local && scan) clean_local_store(*scan, callback);
   if (!send) return;
 
   auto pending = pending_runs();

@@ -1,5 +1,5 @@
 // Runs that were not sent when they were measured: stale runs are filed away, broken and
-// orphaned files cleared from the local store, and at most five waiting runs sent, oldest
+// orphaned files and runs without measured values cleared from the local store, and at most five waiting runs sent, oldest
 // first. The console and the window each show the events in their own way.
 #pragma once
 
@@ -43,8 +43,8 @@ struct ResendKept {
   std::string id;
   std::string text;
 };
-// A run whose file itself cannot be sent was deleted from the local store: said aloud,
-// never silently.
+// A run whose file itself cannot be sent, or that has no measured values, was deleted from
+// the local store: said aloud, never silently.
 struct ResendDiscarded {
   std::string id;
   std::string text;

@@ -167,5 +167,17 @@ TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
   EXPECT_EQ(removed.err, "\nFehler: " + huge.string() + " ist nicht lesbar: " + huge.string() + ": File too large\n");
 }
 
+TEST_F(StoreSurroundings, ARunWithoutMeasuredValuesDoesNotWaitForEver) {
+  Started run = run_binary(launch({"--only", "gpu"}));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  if (run.out.find("keine Grafikkarte") == std::string::npos) GTEST_SKIP() << "this machine has a card to measure";
+  EXPECT_NE(run.out.find("\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n  "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": nicht sendbar, verworfen (keine Messwerte)\n"), std::string::npos) << run.out;
+  // Only the fault report of the partial run may wait.
+  for (const std::string& name : fs::exists(store()) ? names_in(store()) : std::vector<std::string>{}) {
+    EXPECT_EQ(name, "reports");
+  }
+}
+
 }  // namespace
 }  // namespace quorvalen::e2e

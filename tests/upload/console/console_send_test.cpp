@@ -152,8 +152,11 @@ TEST_F(ConsoleSend, PromisesNoLaterSendForARunWithoutMeasuredValues) {
   ScratchStore store;
   run.results.clear();
   EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}}); }),
-            "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen; er bleibt in " +
-                store.store().string() + " liegen.\n");
+            "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n");
+  ::setenv("QUORVALEN_RUNS", "1", 1);
+  EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}}); }),
+            "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen; er bleibt in runs/ liegen.\n");
+  ::unsetenv("QUORVALEN_RUNS");
 }
 
 TEST(ResultPageAddress, ReplacesAnyFragmentByTheKey) {

@@ -90,7 +90,7 @@ TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
   const auto paths = store_runs(1);
   quorvalen::Run no_values = test_support::sample_run();
   no_values.results.clear();
-  const fs::path no_values_file = save_run(no_values).wert();  // a run, just not one to send
+  ASSERT_TRUE(save_run(no_values).ok());  // never sent later: it must not wait for ever
   const std::string old_id = "0123456789ABCDEFGHJKMNPQRS", broken_id = "1123456789ABCDEFGHJKMNPQRS";
   test_support::write_text(s / (old_id + ".json"), R"({"bench_version": 22, "results": [1]})");
   test_support::write_text(s / (old_id + ".token"), "T");
@@ -102,8 +102,10 @@ TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
   ::utimensat(AT_FDCWD, (s / orphan_old).c_str(), an_hour_ago, 0);
   ::utimensat(AT_FDCWD, (s / ".token").c_str(), an_hour_ago, 0);
 
-  EXPECT_EQ(resend(false, std::nullopt, test_support::unused_loopback_base()), (std::vector<std::string>{"stale 1"}));
-  for (const auto& gone : {old_id + ".json", old_id + ".token", broken_id + ".json", orphan_old}) {
+  EXPECT_EQ(resend(false, std::nullopt, test_support::unused_loopback_base()),
+            (std::vector<std::string>{"stale 1", "discarded " + no_values.run_id}));
+  for (const auto& gone : {old_id + ".json", old_id + ".token", broken_id + ".json", orphan_old,
+                           no_values.run_id + ".json", no_values.run_id + ".token"}) {
     EXPECT_FALSE(fs::exists(s / gone)) << gone;
   }
   for (const auto& stays : {std::string("notes.json"), orphan_young, std::string(".token")}) {
@@ -111,7 +113,6 @@ TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
   }
   EXPECT_TRUE(fs::exists(paths[0]));
   EXPECT_TRUE(fs::exists(fs::path(paths[0]).replace_extension(".token")));
-  EXPECT_TRUE(fs::exists(no_values_file));
 }
 
 TEST(PrintResendOutcome, WritesTheConsoleLinesOfEachEvent) {
