@@ -1,0 +1,108 @@
+// Prints the stage's build time (the first build translates every shader; a second build on
+// the same device gets the translated modules and pipelines from the library's cache, so it
+// shows the build outside shader translation) and the processor time of recording one frame
+// (world uniform, car poses, stage frame and final pass).
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "netz/netz.h"
+#include "szenen/buehne/abschluss.h"
+#include "szenen/buehne/buehne.h"
+#include "szenen/buehne/buehnen_bild.h"
+#include "szenen/buehne/gpu_bau.h"
+#include "szenen/buehne/wagen_pose.h"
+#include "szenen/geraet/szenen_geraet.h"
+#include "szenen/welt/welt.h"
+
+using namespace quorvalen;
+
+namespace {
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// Until the circuit's mesh is in the program the stage gets a flat ground of the same kind.
+Netz ground() {
+  Netz netz;
+  for (int i = -20; i < 20; ++i) {
+    for (int j = -20; j < 20; ++j) {
+      const float x = i * 10.0f, z = j * 10.0f;
+      add_quad(netz, {x, 0, z + 10}, {x + 10, 0, z + 10}, {x + 10, 0, z}, {x, 0, z}, (i + j) % 3 == 0 ? mat::M_ASPHALT : mat::M_GRAS,
+               {Vec2{x, z}, Vec2{x + 10, z}, Vec2{x + 10, z + 10}, Vec2{x, z + 10}});
+    }
+  }
+  return netz;
+}
+
+}  // namespace
+
+int main() {
+  auto instance = make_scene_instance();
+  if (!instance) {
+    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
+    return 1;
+  }
+  auto adapters = gpu::list_vulkan_adapters(**instance);
+  if (adapters.empty()) {
+    std::fprintf(stderr, "no Vulkan adapter\n");
+    return 1;
+  }
+  auto geraet = request_scene_device(*instance, adapters[0].adapter.get());
+  auto welt = build_world_assets();
+  if (!geraet || !welt) {
+    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : welt.fehler().c_str());
+    return 1;
+  }
+  const SzenenGeraet& g = **geraet;
+  std::printf("adapter\t%s\n", adapters[0].facts.name.c_str());
+
+  using Uhr = std::chrono::steady_clock;
+  const auto bauen = [&] {
+    const auto anfang = Uhr::now();
+    Buehne b = build_stage(g, welt->car, ground);
+    g.device->wait_idle();
+    return std::pair{std::move(b), std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count()};
+  };
+  auto [erste, erste_ms] = bauen();
+  auto [buehne, zweite_ms] = bauen();
+  std::printf("stage build, shaders translated\t%.1f ms\n", erste_ms);
+  std::printf("stage build, translated shaders cached (target < 2000 ms)\t%.1f ms\n", zweite_ms);
+
+  const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", 640, 360, WGPUTextureFormat_RGBA8Unorm,
+                                            WGPUTextureUsage_RenderAttachment);
+  const gpu::TextureView sicht = default_view(ausgabe);
+  std::array<Vec3, RAEDER> naben;
+  for (std::size_t k = 0; k < RAEDER; ++k) naben[k] = welt->car.teile[1 + k].drehpunkt;
+  Aufnahme aufnahme;
+  aufnahme.wetter = Wetter{48, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f},
+                           {0.2f, 0.2f, 0.2f}, {0.6f, 0.7f, 0.85f}, 0.0005f, 0.3f, 0, 0.62f};
+  aufnahme.schatten_halbe_groesse = 22;
+  std::vector<double> zeiten;
+  for (int i = 0; i < 40; ++i) {
+    const float t = 1.5f + i / 60.0f;
+    aufnahme.kamera = {{17 * t - 30, 1.5f, 6}, {17 * t - 34, 0.6f, -1}, 45};
+    aufnahme.kamera_vorher = aufnahme.kamera;
+    aufnahme.zeit = t;
+    const double anfang = thread_cpu_ms();
+    fill_world_uniform(buehne, aufnahme);
+    const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(naben, buehne.wagen.radradien[0], t));
+    wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
+    Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
+    encode_stage_frame(ziel, 0, BuehnenBild{});
+    encode_final_pass(ziel, 0);
+    zeiten.push_back(thread_cpu_ms() - anfang);
+    g.device->wait_idle();  // not counted: the GPU's work, not the recording
+  }
+  zeiten.erase(zeiten.begin(), zeiten.begin() + 5);  // the first frames create the final pass pipeline
+  std::sort(zeiten.begin(), zeiten.end());
+  std::printf("record one frame, processor time (target <= 0.3 ms)\tmedian %.3f ms\tmax %.3f ms\n",
+              zeiten[zeiten.size() / 2], zeiten.back());
+  return 0;
+}
