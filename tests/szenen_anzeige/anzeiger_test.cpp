@@ -1,12 +1,12 @@
 #include "szenen/anzeige/anzeiger.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <thread>
 
-#include "plattform/webgpu/library.h"
+#include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
+#include "szenen_gpu/software_device.h"
 #include "x11_fenster.h"
 #include "xvfb_server.h"
 
@@ -60,7 +60,7 @@ TEST(StartWindowPresenter, WithoutASceneWindowThereIsNoSurface) {
 }
 
 // A real X11 window under a private Xvfb with a child window the presenter shows frames in.
-class PresenterUnderXvfb : public ::testing::Test {
+class PresenterUnderXvfb : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
@@ -69,31 +69,20 @@ class PresenterUnderXvfb : public ::testing::Test {
     fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60);
     set_scene_window(fenster_);
 
-    set_webgpu_library_path(QUORVALEN_WEBGPU_LIBRARY);
-    setenv("QUORVALEN_TEST_SOFTWARE_GPU", "1", 1);
-    auto instance = make_scene_instance();
-    ASSERT_TRUE(instance.ok()) << instance.fehler();
-    auto adapters = gpu::list_vulkan_adapters(**instance);
-    ASSERT_FALSE(adapters.empty());
-    auto geraet = request_scene_device(*instance, adapters[0].adapter.get());
-    ASSERT_TRUE(geraet.ok()) << geraet.fehler();
-    geraet_ = *geraet;
+    SoftwareSceneGpu::SetUp();
+    geraet_ = device();
+    ASSERT_TRUE(geraet_);
   }
   void TearDown() override {
     set_scene_window(nullptr);
-    unsetenv("QUORVALEN_TEST_SOFTWARE_GPU");
+    SoftwareSceneGpu::TearDown();
   }
 
   // A frame copy painted in one colour, handed to the presenter.
   void hand_frame(Anzeiger& a, WGPUColor farbe) {
     std::shared_ptr<BildKopie> kopie = make_frame_copy(a);
     gpu::CommandEncoder encoder = geraet_->device->create_encoder();
-    WGPURenderPassColorAttachment f{};
-    f.view = kopie->sicht.get();
-    f.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    f.loadOp = WGPULoadOp_Clear;
-    f.storeOp = WGPUStoreOp_Store;
-    f.clearValue = farbe;
+    const WGPURenderPassColorAttachment f = cleared_attachment(kopie->sicht.get(), farbe);
     WGPURenderPassDescriptor d{};
     d.colorAttachmentCount = 1;
     d.colorAttachments = &f;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,6 @@
 
 #include "png_writer.h"
 #include "probe_welt.h"
-#include "plattform/webgpu/library.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
@@ -17,27 +15,20 @@
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/szenen_shader.h"
+#include "szenen_gpu/software_device.h"
 
 namespace quorvalen {
 namespace {
 
 constexpr std::uint32_t BREITE = 384, HOEHE = 216;  // the output picture of the tests
 
-class StageOnSoftwareGpu : public ::testing::Test {
+class StageOnSoftwareGpu : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
-    set_webgpu_library_path(QUORVALEN_WEBGPU_LIBRARY);
-    setenv("QUORVALEN_TEST_SOFTWARE_GPU", "1", 1);
-    auto instance = make_scene_instance();
-    ASSERT_TRUE(instance.ok()) << instance.fehler();
-    instance_ = *instance;
-    adapters_ = gpu::list_vulkan_adapters(*instance_);
-    ASSERT_FALSE(adapters_.empty());
-    auto geraet = request_scene_device(instance_, adapters_[0].adapter.get());
-    ASSERT_TRUE(geraet.ok()) << geraet.fehler();
-    geraet_ = *geraet;
+    SoftwareSceneGpu::SetUp();
+    geraet_ = device();
+    ASSERT_TRUE(geraet_);
   }
-  void TearDown() override { unsetenv("QUORVALEN_TEST_SOFTWARE_GPU"); }
 
   Buehne build() {
     const WagenModell wagen = make_probe_car();
@@ -49,8 +40,6 @@ class StageOnSoftwareGpu : public ::testing::Test {
     return take_gpu_error(*geraet_);
   }
 
-  std::shared_ptr<gpu::Instance> instance_;
-  std::vector<gpu::FoundAdapter> adapters_;
   std::shared_ptr<SzenenGeraet> geraet_;
 };
 

@@ -15,26 +15,8 @@ using gpu::view;
 gpu::RenderPipeline make_final_pipeline(const gpu::Device& device, const Buehne& b, WGPUTextureFormat format) {
   const gpu::ShaderModule modul = make_scene_module(device, "abschluss", "abschluss");
   const gpu::PipelineLayout layout = make_pipeline_layout(b.device, "abschluss", {b.abschluss_layout.get()});
-  WGPUColorTargetState ziel{};
-  ziel.format = format;
-  ziel.writeMask = WGPUColorWriteMask_All;
-  WGPUFragmentState fragment{};
-  fragment.module = modul.get();
-  fragment.entryPoint = view("fs_abschluss");
-  fragment.targetCount = 1;
-  fragment.targets = &ziel;
-  WGPURenderPipelineDescriptor d{};
-  d.label = view("abschluss");
-  d.layout = layout.get();
-  d.vertex.module = modul.get();
-  d.vertex.entryPoint = view("vs_abschluss");
-  d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  d.primitive.frontFace = WGPUFrontFace_CCW;
-  d.primitive.cullMode = WGPUCullMode_None;
-  d.multisample.count = 1;
-  d.multisample.mask = 0xFFFFFFFF;
-  d.fragment = &fragment;
-  return gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(b.device, &d));
+  return make_full_picture_pipeline(b.device, "abschluss", layout.get(), modul.get(), "vs_abschluss", "fs_abschluss",
+                                    format);
 }
 
 WGPURenderPipeline final_pipeline(const gpu::Device& device, Buehne& b, WGPUTextureFormat format) {
@@ -54,12 +36,7 @@ void draw_picture(const Bildziel& ziel, WGPUCommandEncoder encoder, WGPUTextureF
   const gpu::BindGroup gruppe = make_bind_group(
       b.device, "abschluss", b.abschluss_layout.get(),
       {bind_view(0, b.farbe_sicht.get()), bind_sampler(1, b.glatt.get()), bind_buffer(2, b.abschluss.get())});
-  WGPURenderPassColorAttachment farbe{};
-  farbe.view = ziel.ziel;
-  farbe.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  farbe.loadOp = WGPULoadOp_Clear;
-  farbe.storeOp = WGPUStoreOp_Store;
-  farbe.clearValue = {0, 0, 0, 1};
+  const WGPURenderPassColorAttachment farbe = cleared_attachment(ziel.ziel, {0, 0, 0, 1});
   WGPURenderPassDescriptor d{};
   d.label = view("abschluss");
   d.colorAttachmentCount = 1;

@@ -1,5 +1,6 @@
 #include "szenen/buehne/buehnen_bild.h"
 
+#include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/zeitmessung.h"
 
 namespace quorvalen {
@@ -73,16 +74,8 @@ void draw_car(const Buehne& b, WGPURenderPassEncoder pass) {
 void record_main_pass(const Buehne& b, WGPUCommandEncoder encoder, const BuehnenBild& bild,
                       const WGPUPassTimestampWrites* zeitstempel) {
   const auto& w = wgpu();
-  WGPURenderPassColorAttachment farben[2]{};
-  farben[0].view = b.farbe_sicht.get();
-  farben[0].clearValue = {0, 0, 0, 1};
-  farben[1].view = b.geschw_sicht.get();
-  farben[1].clearValue = {0, 0, 0, 0};
-  for (auto& f : farben) {
-    f.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    f.loadOp = WGPULoadOp_Clear;
-    f.storeOp = WGPUStoreOp_Store;
-  }
+  const WGPURenderPassColorAttachment farben[2] = {cleared_attachment(b.farbe_sicht.get(), {0, 0, 0, 1}),
+                                                   cleared_attachment(b.geschw_sicht.get(), {0, 0, 0, 0})};
   WGPURenderPassDepthStencilAttachment tiefe{};
   tiefe.view = b.tiefe_sicht.get();
   tiefe.depthLoadOp = WGPULoadOp_Clear;

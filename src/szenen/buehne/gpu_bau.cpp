@@ -113,6 +113,41 @@ void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stu
   wgpu().wgpuQueueWriteTexture(queue, &ziel, daten, groesse, &anordnung, &groessen);
 }
 
+WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor farbe) {
+  WGPURenderPassColorAttachment a{};
+  a.view = ziel;
+  a.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  a.loadOp = WGPULoadOp_Clear;
+  a.storeOp = WGPUStoreOp_Store;
+  a.clearValue = farbe;
+  return a;
+}
+
+gpu::RenderPipeline make_full_picture_pipeline(WGPUDevice device, std::string_view label, WGPUPipelineLayout layout,
+                                               WGPUShaderModule modul, std::string_view vertex,
+                                               std::string_view fragment, WGPUTextureFormat format) {
+  WGPUColorTargetState ziel{};
+  ziel.format = format;
+  ziel.writeMask = WGPUColorWriteMask_All;
+  WGPUFragmentState f{};
+  f.module = modul;
+  f.entryPoint = view(fragment);
+  f.targetCount = 1;
+  f.targets = &ziel;
+  WGPURenderPipelineDescriptor d{};
+  d.label = view(label);
+  d.layout = layout;
+  d.vertex.module = modul;
+  d.vertex.entryPoint = view(vertex);
+  d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+  d.primitive.frontFace = WGPUFrontFace_CCW;
+  d.primitive.cullMode = WGPUCullMode_None;
+  d.multisample.count = 1;
+  d.multisample.mask = 0xFFFFFFFF;
+  d.fragment = &f;
+  return gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(device, &d));
+}
+
 gpu::ShaderModule make_scene_module(const gpu::Device& device, std::string_view label, std::string_view modul) {
   const std::optional<std::string> text = assemble_scene_shader(modul);
   if (!text) fatal_error("der Shader " + std::string(modul) + " fehlt im Programm");

@@ -43,6 +43,15 @@ gpu::TextureView default_view(const gpu::Texture& texture);
 void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stufe, std::uint32_t breite,
                          std::uint32_t hoehe, std::uint32_t bytes_je_zeile, const void* daten, std::size_t groesse);
 
+// A colour attachment cleared to `farbe` at the start of the pass and stored at its end.
+WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor farbe);
+
+// A pipeline that draws one triangle over the whole target from the vertex index: no vertex
+// buffer, no depth, one colour target in `format` without blending.
+gpu::RenderPipeline make_full_picture_pipeline(WGPUDevice device, std::string_view label, WGPUPipelineLayout layout,
+                                               WGPUShaderModule modul, std::string_view vertex,
+                                               std::string_view fragment, WGPUTextureFormat format);
+
 // The module assembled from the embedded pieces of a scene shader module (e.g. "strecke"),
 // labelled `label`; a module the program does not carry ends it (the texts are built in).
 gpu::ShaderModule make_scene_module(const gpu::Device& device, std::string_view label, std::string_view modul);
