@@ -197,6 +197,47 @@ TEST_F(StageOnSoftwareGpu, OneFrameShowsTrackCarAndSky) {
   }
 }
 
+// Every track material on a tile of its own, seen from above in the sun: none may come out
+// black (a NaN or a broken branch), and the picture shows the whole table to a person.
+TEST_F(StageOnSoftwareGpu, EveryTrackMaterialLightsItsTile) {
+  constexpr int SPALTEN = 7;
+  const auto tafel = [] {
+    Netz netz;
+    for (std::uint32_t m = 0; m < mat::M_ANZAHL; ++m) {
+      const float x = (m % SPALTEN) * 1.7f, z = (m / SPALTEN) * 1.7f;
+      add_quad(netz, {x, 0, z + 1.5f}, {x + 1.5f, 0, z + 1.5f}, {x + 1.5f, 0, z}, {x, 0, z}, m,
+               {Vec2{0, 0}, Vec2{1.5f, 0}, Vec2{1.5f, 1.5f}, Vec2{0, 1.5f}});
+    }
+    return netz;
+  };
+  const WagenModell wagen = make_probe_car();
+  Buehne b = build_stage(*geraet_, wagen, tafel);
+  const Ausgabe ausgabe = make_output(*geraet_->device, WGPUTextureFormat_RGBA8Unorm);
+  Aufnahme a = probe_frame();
+  a.wetter.sonne_hoehe = 70;
+  a.kamera = {{5.9f, 9.5f, 12.5f}, {5.9f, 0, 4.6f}, 55};
+  a.kamera_vorher = a.kamera;
+  a.schatten_mitte = {5.9f, 0, 5};
+  a.szene = {0, 0, 1, 1};   // hose marks and nozzle glow on
+  a.szene2 = {1, 3, 0};     // floodlights on, three start-light columns lit
+  a.gummi[0] = Spur{{-1, 20, 0.75f, 0.4f}, {1, 0.5f, 0.5f, 0}};  // rubber across the first row
+  fill_world_uniform(b, a);
+  Bildziel ziel{ausgabe.sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, *geraet_, b, nullptr};
+  BuehnenBild ohne_wagen;
+  ohne_wagen.wagen = false;
+  encode_stage_frame(ziel, 0, ohne_wagen);
+  encode_final_pass(ziel, 0);
+  const auto bild = read_output(*geraet_->device, ausgabe);
+  ASSERT_EQ(bild.size(), BREITE * HOEHE * 4u);
+  save_picture(bild, "materialien.png");
+  EXPECT_FALSE(gpu_error().has_value());
+  for (std::uint32_t m = 0; m < mat::M_ANZAHL; ++m) {
+    const auto [x, y] = project(a.kamera, {(m % SPALTEN) * 1.7f + 0.75f, 0, (m / SPALTEN) * 1.7f + 0.75f});
+    const auto p = pixel_at(bild, x, y);
+    EXPECT_GT(p[0] + p[1] + p[2], 0) << "material " << m;
+  }
+}
+
 TEST_F(StageOnSoftwareGpu, FinalPassKeepsOnePipelinePerFormat) {
   Buehne b = build();
   fill_world_uniform(b, probe_frame());
