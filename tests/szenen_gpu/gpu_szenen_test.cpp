@@ -9,6 +9,7 @@
 #include "diagnostics/diagnostics.h"
 #include "run_record/run_json.h"
 #include "software_device.h"
+#include "szenen_buehne/probe_welt.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
 #include "szenen/welt/welt.h"
@@ -16,13 +17,9 @@
 
 namespace quorvalen {
 
-struct Buehne {
-  int nummer = 0;  // which stage of the test: one per device
-};
-
 namespace {
 
-constexpr float TEST_DURATION_S = 1.3f;
+constexpr float TEST_DURATION_S = 2.0f;
 
 size_t process_threads() {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -56,14 +53,17 @@ class GpuSceneRunner : public SoftwareSceneGpu {
   SzenenBausteine parts(std::map<std::string, Stoerung> faults = {}) {
     SzenenBausteine p;
     p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(std::make_shared<const WorldAssets>()); };
-    p.stage = [this](const SzenenGeraet&, const WorldAssets&) { return std::make_shared<Buehne>(Buehne{++stages_}); };
+    p.stage = [this](const SzenenGeraet& geraet, const WorldAssets&) {
+      ++stages_;
+      return std::make_shared<Buehne>(build_stage(geraet, make_probe_car(), [] { return make_probe_track(); }));
+    };
     p.scene = [this, faults](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
                              const Einstellung&) -> std::unique_ptr<Szene> {
       auto fault = faults.find(std::string(name));
-      built_on_[std::string(name)] = buehne.nummer;
+      built_on_[std::string(name)] = stages_;
       // The burnout's pass draws enough layers to take more than a millisecond.
       return std::make_unique<TestSzene>(*find_scene(name), TEST_DURATION_S,
-                                         fault == faults.end() ? Stoerung::Keine : fault->second, geraet,
+                                         fault == faults.end() ? Stoerung::Keine : fault->second, geraet, buehne,
                                          name == "burnout" ? 400 : 4);
     };
     return p;
@@ -84,8 +84,8 @@ class GpuSceneRunner : public SoftwareSceneGpu {
     return run_scenes_with(software_card(), run, [this](const std::string& line) { log_.push_back(line); }, p);
   }
 
-  int stages_ = 0;
-  std::map<std::string, int> built_on_;  // scene -> the stage (and device) it was built on
+  int stages_ = 0;                       // stages built, one per device
+  std::map<std::string, int> built_on_;  // scene -> the number of the stage it was built on
   std::vector<std::string> log_;
 };
 
@@ -95,6 +95,7 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
   const double seconds = run_card(parts(), run);
   // No device, stage or thread of a scene outlives it.
   EXPECT_EQ(process_threads(), threads_before);
+
   EXPECT_GT(seconds, 4 * TEST_DURATION_S);
   ASSERT_TRUE(run.scenes.has_value());
   EXPECT_EQ(run.scene_version, 3u);
@@ -247,7 +248,7 @@ TEST_F(GpuSceneRunner, CardLevelFailuresDropEveryScene) {
        [](SzenenBausteine& p, KartenAuftrag&) {
          p.stage = [](const SzenenGeraet& g, const WorldAssets&) {
            g.device->create_buffer("buehne kaputt", WGPUBufferUsage_MapRead | WGPUBufferUsage_Storage, 64);
-           return std::make_shared<Buehne>();
+           return std::make_shared<Buehne>(build_stage(g, make_probe_car(), [] { return make_probe_track(); }));
          };
        },
        "Szenen auf .*: kein Geraet - GPU-Fehler: Buffer usages [\\s\\S]*buehne kaputt[\\s\\S]*",
@@ -279,7 +280,7 @@ TEST_F(GpuSceneRunner, DeviceWithoutTimestampsMeasuresNothing) {
   auto geraet = device();
   ASSERT_TRUE(geraet);
   geraet->timestamps = false;
-  Buehne buehne;
+  Buehne buehne = build_stage(*geraet, make_probe_car(), [] { return make_probe_track(); });
   WorldAssets assets;
   SzenenBausteine p = parts();
   Messausgang outcome = measure_scene(MessAuftrag{*find_scene("burnout"), *geraet, buehne, assets, Einstellung{}, p.scene});

@@ -1,6 +1,7 @@
-// A small real scene for the runner's tests: a stage pass (the control pair), one render pass
-// per measured pass of its catalogue row, each timed, and a final pass onto the frame target
-// that resolves the frame's timestamps. A fault can be planted at a chosen frame.
+// A small real scene for the runner's tests: the stage's frame (track, probe car and sky; the
+// control pair), one render pass per measured pass of its catalogue row over the stage's
+// picture, each timed, and the final pass onto the frame target, which resolves the frame's
+// timestamps. A fault can be planted at a chosen frame.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,11 @@
 #include "bench/stop_flag.h"
 #include "plattform/fatal.h"
 #include "szenen/geraet/szenen_geraet.h"
+#include "szenen/buehne/abschluss.h"
+#include "szenen/buehne/buehne.h"
+#include "szenen/buehne/buehnen_bild.h"
+#include "szenen/buehne/wagen_pose.h"
+#include "szenen/geraet/szenen_pipeline.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/szene.h"
 
@@ -36,85 +42,86 @@ constexpr const char* TEST_SHADER = R"(
 @fragment fn fs() -> @location(0) vec4f { return vec4f(0.9, 0.4, 0.1, 0.02); }
 )";
 
+// The probe car of the stage tests at the finish drive.
+inline const std::array<Vec3, RAEDER> TEST_WHEEL_PIVOTS{
+    {{0.95f, 0.33f, 1.5f}, {-0.95f, 0.33f, 1.5f}, {0.95f, 0.35f, -1.4f}, {-0.95f, 0.35f, -1.4f}}};
+
 class TestSzene : public Szene {
  public:
   // Frames that the fault waits for: warm-up, first frame, then a few loop frames.
   static constexpr int FAULT_FRAME = 5;
 
-  TestSzene(const SzenenInfo& row, float duration, Stoerung fault, const SzenenGeraet& geraet,
+  // Each measured pass blends `layers` triangles over a corner of the stage's picture (a
+  // software device would take seconds for the whole picture).
+  TestSzene(const SzenenInfo& row, float duration, Stoerung fault, const SzenenGeraet& geraet, const Buehne& buehne,
             uint32_t layers = 4)
       : info_(row), fault_(fault), layers_(layers) {
     info_.dauer = fault == Stoerung::KurzeSzene ? 0.9f : duration;
-    const gpu::Device& device = *geraet.device;
-    module_ = device.create_wgsl_module("testszene", TEST_SHADER);
-    pipeline_ = make_pipeline(device);
-    WGPUTextureDescriptor texture{};
-    texture.label = gpu::view("testszene bild");
-    texture.usage = WGPUTextureUsage_RenderAttachment;
-    texture.dimension = WGPUTextureDimension_2D;
-    texture.size = {320, 180, 1};
-    texture.format = WGPUTextureFormat_RGBA8Unorm;
-    texture.mipLevelCount = 1;
-    texture.sampleCount = 1;
-    picture_ = gpu::Texture(wgpu().wgpuDeviceCreateTexture(device.get(), &texture));
-    picture_view_ = gpu::TextureView(wgpu().wgpuTextureCreateView(picture_.get(), nullptr));
+    module_ = geraet.device->create_wgsl_module("testszene", TEST_SHADER);
+    WGPUBlendState blend{};
+    blend.color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha};
+    blend.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha};
+    WGPUColorTargetState target{};
+    target.format = FARBE_FORMAT;
+    target.blend = &blend;
+    target.writeMask = WGPUColorWriteMask_All;
+    const SzenenPipelineKontext kontext{geraet.device->get(), buehne.welt_layout.get(), buehne.leer_layout.get(),
+                                        module_.get()};
+    pipeline_ = create_render_object(kontext, "testszene", buehne.leer_layout.get(), "vs", "fs", target, std::nullopt);
   }
 
   const SzenenInfo& szenen_info() const override { return info_; }
 
-  void record_frame(const Bildziel& ziel, float) override {
+  void record_frame(const Bildziel& ziel, float t) override {
     ++frame_;
     if (frame_ == 2 && fault_ == Stoerung::LangsamesErstesBild) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     if (frame_ == FAULT_FRAME) plant_fault(ziel.geraet);
+    Buehne& buehne = ziel.buehne;
+    fill_world_uniform(buehne, frame_at(t));
+    const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(TEST_WHEEL_PIVOTS, 0.33f, 1.5f + t));
+    wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
+    buehne.extra_raeder.clear();
+
     const uint32_t n = static_cast<uint32_t>(info_.passes.size());
-    WGPUQuerySet queries = ziel.zeitstempel ? ziel.zeitstempel->slots[ziel.zeitstempel->current].queries.get() : nullptr;
-    draw(ziel.geraet, "buehne", picture_view_.get(), queries, 2 * n, 1);
-    for (uint32_t k = 0; k < n; ++k)
-      draw(ziel.geraet, std::string(info_.passes[k].name), picture_view_.get(),
-           fault_ == Stoerung::OhneDurchgangszeit ? nullptr : queries, 2 * k, layers_);
-    final_pass(ziel, n);
+    encode_stage_frame(ziel, n, BuehnenBild{});
+    for (uint32_t k = 0; k < n; ++k) {
+      WGPUQuerySet queries = ziel.zeitstempel && fault_ != Stoerung::OhneDurchgangszeit
+                                 ? ziel.zeitstempel->slots[ziel.zeitstempel->current].queries.get()
+                                 : nullptr;
+      measured_pass(ziel, std::string(info_.passes[k].name), queries, 2 * k);
+    }
+    encode_final_pass(ziel, n);
   }
 
   std::string describe() const override { return "test: " + std::to_string(layers_) + " Schichten"; }
 
  private:
-  gpu::RenderPipeline make_pipeline(const gpu::Device& device) {
-    WGPUBlendState blend{};
-    blend.color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha};
-    blend.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha};
-    WGPUColorTargetState target{};
-    target.format = WGPUTextureFormat_RGBA8Unorm;
-    target.blend = &blend;
-    target.writeMask = WGPUColorWriteMask_All;
-    WGPUFragmentState fragment{};
-    fragment.module = module_.get();
-    fragment.entryPoint = gpu::view("fs");
-    fragment.targetCount = 1;
-    fragment.targets = &target;
-    WGPURenderPipelineDescriptor descriptor{};
-    descriptor.label = gpu::view("testszene");
-    descriptor.vertex.module = module_.get();
-    descriptor.vertex.entryPoint = gpu::view("vs");
-    descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-    descriptor.multisample.count = 1;
-    descriptor.multisample.mask = 0xFFFFFFFFu;
-    descriptor.fragment = &fragment;
-    return gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(device.get(), &descriptor));
+  static Aufnahme frame_at(float t) {
+    Aufnahme a;
+    a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
+                      {0.6f, 0.7f, 0.85f}, 0.0005f, 0, 0, 0.62f};
+    a.kamera = {{6, 2, 5}, {0, 0.7f, -1}, 50};
+    a.kamera_vorher = a.kamera;
+    a.zeit = t;
+    a.schatten_mitte = {0, 0, -1};
+    a.schatten_halbe_groesse = 12;
+    return a;
   }
 
-  // One encoder with one render pass of `layers` blended full-picture triangles, timed into
-  // queries first and first + 1 when a query set is given; submitted at once.
-  void draw(const SzenenGeraet& geraet, const std::string& label, WGPUTextureView view, WGPUQuerySet queries,
-            uint32_t first, uint32_t layers) {
-    gpu::CommandEncoder encoder = geraet.device->create_encoder();
+  // One encoder, labelled like the pass, blending over a corner of the stage's picture.
+  void measured_pass(const Bildziel& ziel, const std::string& label, WGPUQuerySet queries, uint32_t first) {
+    const SzenenGeraet& geraet = ziel.geraet;
+    WGPUCommandEncoderDescriptor encoder_label{};
+    encoder_label.label = gpu::view(label);
+    gpu::CommandEncoder encoder(wgpu().wgpuDeviceCreateCommandEncoder(geraet.device->get(), &encoder_label));
     WGPUPassTimestampWrites writes{};
     writes.querySet = queries;
     writes.beginningOfPassWriteIndex = first;
     writes.endOfPassWriteIndex = first + 1;
     WGPURenderPassColorAttachment attachment{};
-    attachment.view = view;
+    attachment.view = ziel.buehne.farbe_sicht.get();
     attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    attachment.loadOp = WGPULoadOp_Clear;
+    attachment.loadOp = WGPULoadOp_Load;
     attachment.storeOp = WGPUStoreOp_Store;
     WGPURenderPassDescriptor pass{};
     pass.label = gpu::view(label);
@@ -122,22 +129,15 @@ class TestSzene : public Szene {
     pass.colorAttachments = &attachment;
     pass.timestampWrites = queries ? &writes : nullptr;
     gpu::RenderPass render(wgpu().wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass));
+    wgpu().wgpuRenderPassEncoderSetScissorRect(render.get(), 0, 0, 256, 144);
     wgpu().wgpuRenderPassEncoderSetPipeline(render.get(), pipeline_.get());
-    wgpu().wgpuRenderPassEncoderDraw(render.get(), 3, layers, 0, 0);
+    wgpu().wgpuRenderPassEncoderSetBindGroup(render.get(), 0, ziel.buehne.welt_gruppe.get(), 0, nullptr);
+    wgpu().wgpuRenderPassEncoderSetBindGroup(render.get(), 1, ziel.buehne.leer_gruppe.get(), 0, nullptr);
+    wgpu().wgpuRenderPassEncoderSetBindGroup(render.get(), 2, ziel.buehne.leer_gruppe.get(), 0, nullptr);
+    wgpu().wgpuRenderPassEncoderDraw(render.get(), 3, layers_, 0, 0);
     wgpu().wgpuRenderPassEncoderEnd(render.get());
     render.reset();
     geraet.device->submit(gpu::finish(encoder));
-  }
-
-  void final_pass(const Bildziel& ziel, uint32_t n) {
-    if (ziel.format) draw(ziel.geraet, "abschluss", ziel.ziel, nullptr, 0, 1);
-    if (!ziel.zeitstempel) return;
-    const ZeitstempelPlatz& slot = ziel.zeitstempel->slots[ziel.zeitstempel->current];
-    gpu::CommandEncoder encoder = ziel.geraet.device->create_encoder();
-    wgpu().wgpuCommandEncoderResolveQuerySet(encoder.get(), slot.queries.get(), 0, 2 * n + 2, slot.resolve.get(), 0);
-    wgpu().wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), slot.resolve.get(), 0, slot.readback.get(), 0,
-                                                (2 * n + 2) * 8);
-    ziel.geraet.device->submit(gpu::finish(encoder));
   }
 
   void plant_fault(const SzenenGeraet& geraet) {
@@ -159,8 +159,6 @@ class TestSzene : public Szene {
   int frame_ = 0;
   gpu::ShaderModule module_;
   gpu::RenderPipeline pipeline_;
-  gpu::Texture picture_;
-  gpu::TextureView picture_view_;
 };
 
 }  // namespace quorvalen
