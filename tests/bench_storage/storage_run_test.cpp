@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/run_binary.h"
 #include "plattform/folders.h"
 #include "run_record/run_json.h"
 
@@ -85,15 +86,7 @@ class StorageRun : public ::testing::Test {
   static std::vector<fs::path> test_folders_of(pid_t pid) {
     std::vector<fs::path> places = {"/"};
     if (auto temp = private_temp_root(); temp.ok()) places.push_back(temp.wert());
-    std::vector<fs::path> found;
-    std::string prefix = "quorvalen_ssd_" + std::to_string(pid) + "_";
-    for (const fs::path& place : places) {
-      std::error_code error;
-      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
-      }
-    }
-    return found;
+    return e2e::test_folders_of(pid, places);
   }
 
   fs::path home_;

@@ -112,18 +112,6 @@ class InterruptedRun : public ::testing::Test {
     ADD_FAILURE() << "a process of the run is still there after a minute";
   }
 
-  static std::vector<fs::path> test_folders_of(pid_t pid, const std::vector<fs::path>& places) {
-    std::vector<fs::path> found;
-    const std::string prefix = "quorvalen_ssd_" + std::to_string(pid) + "_";
-    for (const fs::path& place : places) {
-      std::error_code error;
-      for (fs::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
-      }
-    }
-    return found;
-  }
-
   fs::path home_;
 };
 

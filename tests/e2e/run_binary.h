@@ -50,6 +50,19 @@ inline std::filesystem::path scratch_folder() {
   return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
+// The drive test folders "quorvalen_ssd_<pid>_<n>" of one process in the given places.
+inline std::vector<std::filesystem::path> test_folders_of(pid_t pid, const std::vector<std::filesystem::path>& places) {
+  std::vector<std::filesystem::path> found;
+  const std::string prefix = "quorvalen_ssd_" + std::to_string(pid) + "_";
+  for (const std::filesystem::path& place : places) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    }
+  }
+  return found;
+}
+
 inline Started run_binary(const Launch& launch) {
   const std::filesystem::path folder = scratch_folder();
   const std::filesystem::path in_file = folder / "in", out_file = folder / "out", err_file = folder / "err";
