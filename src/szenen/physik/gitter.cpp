@@ -71,15 +71,24 @@ void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool) {
 
 void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t step, NeighbourList& out) {
   const CellCoords c = cell_from_code(code);
-  out.count = 0;
+  // The 27 slots lie scattered over a 12 MB table: ask for all of them before reading any, so
+  // their cache misses overlap.
+  CellCoords cells[27];
+  uint32_t keys[27];
+  int k = 0;
   for (int32_t dz = -1; dz <= 1; ++dz) {
     for (int32_t dy = -1; dy <= 1; ++dy) {
-      for (int32_t dx = -1; dx <= 1; ++dx) {
-        const CellCoords n{step_by(c.x, dx), step_by(c.y, dy), step_by(c.z, dz)};
-        const GridSlot& slot = slots[grid_key(n)];
-        if (slot.stamp == step) out.cells[out.count++] = {slot.start, slot.end, cell_code(n)};
+      for (int32_t dx = -1; dx <= 1; ++dx, ++k) {
+        cells[k] = {step_by(c.x, dx), step_by(c.y, dy), step_by(c.z, dz)};
+        keys[k] = grid_key(cells[k]);
+        __builtin_prefetch(&slots[keys[k]]);
       }
     }
+  }
+  out.count = 0;
+  for (k = 0; k < 27; ++k) {
+    const GridSlot& slot = slots[keys[k]];
+    if (slot.stamp == step) out.cells[out.count++] = {slot.start, slot.end, cell_code(cells[k])};
   }
 }
 

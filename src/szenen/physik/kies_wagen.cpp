@@ -1,7 +1,6 @@
 #include "szenen/physik/kies_wagen.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace quorvalen {
@@ -86,39 +85,6 @@ void fit_yaw(SlidePath& path) {
   }
   path.yaw_decay = (lo + hi) * 0.5f;
 }
-
-using Mat4 = std::array<float, 16>;  // column-major: element (row r, column c) at c * 4 + r
-
-Mat4 mat4_multiply(const Mat4& a, const Mat4& b) {
-  Mat4 out{};
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a[k * 4 + r] * b[c * 4 + k];
-      out[c * 4 + r] = sum;
-    }
-  }
-  return out;
-}
-
-Mat4 rotation_y(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
-}
-
-Mat4 rotation_x(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
-}
-
-Mat4 rotation_z(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
-Mat4 translation(Vec3 p) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1}; }
-
-Vec3 column(const Mat4& m, int c) { return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]}; }
 
 }  // namespace
 
@@ -252,13 +218,17 @@ CarState car_state_at(const SlidePath& path, float t) {
 
 CarCollider car_collider_at(const SlidePath& path, float t) {
   const CarState state = car_state_at(path, t);
-  const Mat4 body = mat4_multiply(mat4_multiply(translation(state.position), rotation_y(state.heading)),
-                                  mat4_multiply(rotation_x(state.pitch), rotation_z(state.roll)));
+  // The first three columns of the body matrix T · Ry(heading) · (Rx(pitch) · Rz(roll)),
+  // written out: the 4 × 4 products give exactly these sums (their other terms are zeros).
+  const float ch = std::cos(state.heading), sh = std::sin(state.heading);
+  const float cp = std::cos(state.pitch), sp = std::sin(state.pitch);
+  const float cr = std::cos(state.roll), sr = std::sin(state.roll);
+  auto turn = [&](Vec3 c) { return Vec3{ch * c.x + sh * c.z, c.y, -sh * c.x + ch * c.z}; };
   CarCollider collider;
   collider.position = state.position;
-  collider.axis_x = column(body, 0);
-  collider.axis_y = column(body, 1);
-  collider.axis_z = column(body, 2);
+  collider.axis_x = turn({cr, cp * sr, sp * sr});
+  collider.axis_y = turn({-sr, cp * cr, sp * cr});
+  collider.axis_z = turn({0.0f, -sp, cp});
   collider.speed = state.speed;
   collider.travel_local = {dot(state.travel, collider.axis_x), dot(state.travel, collider.axis_y),
                            dot(state.travel, collider.axis_z)};
