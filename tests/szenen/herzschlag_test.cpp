@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "scene_events.h"
+#include "szenen_gpu/scene_events.h"
 #include "util/log_line.h"
 
 namespace quorvalen {

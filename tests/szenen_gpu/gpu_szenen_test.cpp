@@ -8,7 +8,11 @@
 
 #include "diagnostics/diagnostics.h"
 #include "run_record/run_json.h"
+#include "szenen_gpu/scene_events.h"
 #include "software_device.h"
+#include "szenen/anzeige/szenen_fenster.h"
+#include "szenen_anzeige/x11_fenster.h"
+#include "szenen_anzeige/xvfb_server.h"
 #include "szenen_buehne/probe_welt.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
@@ -287,6 +291,55 @@ TEST_F(GpuSceneRunner, DeviceWithoutTimestampsMeasuresNothing) {
   ASSERT_TRUE(std::holds_alternative<SzenenAusgang>(outcome));
   EXPECT_TRUE(std::holds_alternative<ausgang::KeineZeitstempel>(std::get<SzenenAusgang>(outcome)));
   EXPECT_EQ(built_on_.count("burnout"), 1u);  // built, then dropped
+}
+
+// The card's scenes shown in a real X11 child window under a private Xvfb.
+class GpuScenesInTheWindow : public GpuSceneRunner {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
+    ASSERT_TRUE(x11_->offen());
+    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
+    GpuSceneRunner::SetUp();
+  }
+  void TearDown() override {
+    set_scene_window(nullptr);
+    GpuSceneRunner::TearDown();
+  }
+
+  XvfbServer xvfb_;
+  std::unique_ptr<X11Fenster> x11_;
+};
+
+TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
+  RecordedSceneEvents events;
+  quorvalen::Run run;
+  const size_t threads_before = process_threads();
+  run_card(parts(), run);
+  EXPECT_EQ(process_threads(), threads_before);  // the presenter thread is joined
+
+  const SceneGpu& card = run.scenes->gpu.at(0);
+  EXPECT_EQ(card.passes.size(), 5u);
+  ASSERT_EQ(card.dropped.size(), 1u);
+  EXPECT_EQ(card.dropped[0].reason, "no_ray_query");
+  // The pit stop is shown though not measured.
+  EXPECT_EQ(built_on_.count("boxenstopp"), 1u);
+
+  auto line_starting = [&](const std::string& start) {
+    return std::find_if(log_.begin(), log_.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_NE(line_starting("  FENSTER format="), log_.end());
+  EXPECT_TRUE(contains(log_, "  MESSFENSTER anzeige=60"));
+  auto shown = line_starting("  angezeigte Bilder: ");
+  ASSERT_NE(shown, log_.end());
+  EXPECT_GT(std::stoul(shown->substr(20)), 10u) << *shown;
+  EXPECT_EQ(line_starting("  ohne Bild im Fenster"), log_.end());
+
+  const std::vector<std::string> seen = events.texts();
+  EXPECT_EQ(seen.front(), "start Burnout · fill rate|" + adapters_[0].facts.name + "|0");
+  EXPECT_EQ(seen.back(), "end");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "nowait rates 1"), seen.end());
 }
 
 }  // namespace

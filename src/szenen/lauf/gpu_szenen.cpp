@@ -7,6 +7,7 @@
 #include "szenen/ergebnis/szenen_hash.h"
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/szenen_adapter.h"
+#include "szenen/lauf/zeigen.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -87,14 +88,12 @@ class KartenLauf {
       if (STOP_REQUESTED.load()) return;
       const SzenenInfo& info = *scenes_[i];
       report_scene_start(info.kurztitel, card_name_, false);
-      if (!presenter_tried_) {
-        presenter_tried_ = true;
-        log_("  ohne Bild im Fenster: the window offers no surface - die Szenen messen ohne Anzeige");
-      }
+      if (!anzeiger_ && !presenter_tried_) start_presenter();
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
         log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");
         entry_.dropped.push_back(
             record_scene_drop(info.name, "no_ray_query", "the card offers no ray queries", job_.card_suffix));
+        if (anzeiger_) show_unmeasured(info);
         continue;
       }
       const Folge folge = measure(info);
@@ -113,7 +112,8 @@ class KartenLauf {
     const SzenenUhr::time_point begun = SzenenUhr::now();
     try {
       Einstellung settings;  // nominal: factors 1, load 1, no threads, write rate 1500
-      outcome = measure_scene(MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, settings, parts_.scene});
+      outcome = measure_scene(
+          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, settings, parts_.scene, anzeiger_.get()});
     } catch (...) {
       panic = panic_payload_text(std::current_exception());
     }
@@ -150,9 +150,34 @@ class KartenLauf {
          " messung_s=" + fixed_decimals(z.messung, 3) + " ausklang_s=" + fixed_decimals(z.ausklang, 3));
   }
 
+  void start_presenter() {
+    presenter_tried_ = true;
+    auto started = start_window_presenter(*probe_.geraet);
+    if (!started.ok()) {
+      log_("  ohne Bild im Fenster: " + started.fehler() + " - die Szenen messen ohne Anzeige");
+      return;
+    }
+    anzeiger_ = std::move(started.wert());
+    log_("  FENSTER " + anzeiger_->protokoll);
+    log_("  MESSFENSTER anzeige=60");
+  }
+
+  // A scene the card cannot measure is still shown, built as for measuring.
+  void show_unmeasured(const SzenenInfo& info) {
+    const std::string name(info.name);
+    std::unique_ptr<Szene> scene = parts_.scene(info.name, *probe_.geraet, *probe_.buehne, *assets_, Einstellung{});
+    if (!scene) {
+      log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
+      return;
+    }
+    const ZeigeErgebnis shown = show_physics_scene(*probe_.geraet, *probe_.buehne, *scene, *anzeiger_, 0.0);
+    if (shown.art == ZeigeErgebnis::Fehler) log_("  " + name + " beim Zeigen: " + shown.fehler);
+  }
+
   // False when no new device could be made: the remaining scenes are then dropped.
   bool remake_device(const SzenenInfo& after, std::span<const SzenenInfo* const> remaining) {
-    probe_ = SzenenProbe{};  // the old stage and device go first
+    anzeiger_.reset();  // stops the presenter thread
+    probe_ = SzenenProbe{};  // the old stage and device go next
     auto probe = probe_scene_device(instance_, adapter_, *assets_, parts_.stage);
     if (!probe.ok()) {
       log_("  kein neues Geraet: " + probe.fehler() + " - die uebrigen Szenen dieser Karte fallen weg");
@@ -171,6 +196,14 @@ class KartenLauf {
   }
 
   void card_end() {
+    if (anzeiger_) {
+      log_("  angezeigte Bilder: " + std::to_string(presented_count(*anzeiger_->zustand)));
+      if (auto size = fmt_frame_size(*anzeiger_)) log_("  ANZEIGE " + *size);
+      if (anzeiger_->verpasste_rueckgaben != 0)
+        log_("  ANZEIGE freigabe_verpasst=" + std::to_string(anzeiger_->verpasste_rueckgaben) +
+             " (der Anzeiger gab sein Bild vor dem Bau einer Szene nicht rechtzeitig ab)");
+      anzeiger_.reset();
+    }
     const uint64_t attempts = SCENE_WINDOW_ATTEMPTS.exchange(0);
     const uint64_t moves = SCENE_WINDOW_MOVES.exchange(0);
     if (attempts != 0) log_("  FEST versuche=" + std::to_string(attempts) + " bewegt=" + std::to_string(moves));
@@ -189,6 +222,7 @@ class KartenLauf {
   std::vector<gpu::FoundAdapter> adapters_;
   WGPUAdapter adapter_ = nullptr;
   SzenenProbe probe_;
+  std::unique_ptr<Anzeiger> anzeiger_;  // stopped before its device goes
   bool presenter_tried_ = false;
 };
 
