@@ -23,4 +23,4 @@ clean:
 # Makes the committed car model data/wagen.bin again from its generator, byte for byte.
 .PHONY: wagen
 wagen: build
-	./$(BUILD)/wagenbau data/wagen.bin
+	./$(BUILD)/wagenbau data/wagen.bin images/logo.png

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 
-#include "png_writer.h"
+#include "ausgabe_bild.h"
+#include "buehne_fixture.h"
 #include "probe_welt.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
@@ -15,33 +14,9 @@
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/szenen_shader.h"
-#include "szenen_gpu/software_device.h"
 
 namespace quorvalen {
 namespace {
-
-constexpr std::uint32_t BREITE = 384, HOEHE = 216;  // the output picture of the tests
-
-class StageOnSoftwareGpu : public SoftwareSceneGpu {
- protected:
-  void SetUp() override {
-    SoftwareSceneGpu::SetUp();
-    geraet_ = device();
-    ASSERT_TRUE(geraet_);
-  }
-
-  Buehne build() {
-    const WagenModell wagen = make_probe_car();
-    return build_stage(*geraet_, wagen, [] { return make_probe_track(); });
-  }
-
-  std::optional<std::string> gpu_error() {
-    geraet_->device->wait_idle();
-    return take_gpu_error(*geraet_);
-  }
-
-  std::shared_ptr<SzenenGeraet> geraet_;
-};
 
 TEST_F(StageOnSoftwareGpu, EveryShaderModuleCompiles) {
   for (const char* modul : {"strecke", "wagen", "himmel", "abschluss", "kopie"}) {
@@ -73,37 +48,6 @@ TEST_F(StageOnSoftwareGpu, BuildsEveryPipelineWithoutAnError) {
   EXPECT_FALSE(gpu_error().has_value());
 }
 
-// The output picture of the final pass, read back.
-struct Ausgabe {
-  gpu::Texture textur;
-  gpu::TextureView sicht;
-  gpu::Buffer lesen;
-};
-
-Ausgabe make_output(const gpu::Device& device, WGPUTextureFormat format) {
-  Ausgabe a;
-  a.textur = make_texture(device.get(), "ausgabe", BREITE, HOEHE, format,
-                          WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
-  a.sicht = default_view(a.textur);
-  a.lesen = device.create_buffer("ausgabe lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, BREITE * HOEHE * 4);
-  return a;
-}
-
-std::vector<std::uint8_t> read_output(const gpu::Device& device, const Ausgabe& a) {
-  gpu::CommandEncoder encoder = device.create_encoder();
-  WGPUTexelCopyTextureInfo quelle{};
-  quelle.texture = a.textur.get();
-  quelle.aspect = WGPUTextureAspect_All;
-  WGPUTexelCopyBufferInfo ziel{};
-  ziel.layout.bytesPerRow = BREITE * 4;
-  ziel.layout.rowsPerImage = HOEHE;
-  ziel.buffer = a.lesen.get();
-  WGPUExtent3D groesse{BREITE, HOEHE, 1};
-  wgpu().wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &quelle, &ziel, &groesse);
-  device.submit(gpu::finish(encoder));
-  return device.read_mapped(a.lesen.get(), 0, BREITE * HOEHE * 4).value_or(std::vector<std::uint8_t>{});
-}
-
 Aufnahme probe_frame() {
   Aufnahme a;
   a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
@@ -123,30 +67,6 @@ void place_car(const Buehne& b) {
   wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.teile.get(), 0, teile.data(), sizeof(teile));
   const Lichter lichter{{1, 1, 1, 0}, {0, 1, 0, 0}};
   wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.lichter.get(), 0, &lichter, sizeof(lichter));
-}
-
-std::array<std::uint8_t, 3> pixel_at(const std::vector<std::uint8_t>& bild, std::uint32_t x, std::uint32_t y) {
-  if (x >= BREITE || y >= HOEHE) {
-    ADD_FAILURE() << "point outside the picture: " << x << "," << y;
-    return {};
-  }
-  const std::uint8_t* p = &bild[(std::size_t{y} * BREITE + x) * 4];
-  return {p[0], p[1], p[2]};
-}
-
-// Where a world point lands in the output picture.
-std::pair<std::uint32_t, std::uint32_t> project(const Kamera& k, Vec3 p) {
-  const Mat4 m = camera_matrices(k);
-  const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-  const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-  const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-  return {static_cast<std::uint32_t>((x / w * 0.5f + 0.5f) * BREITE), static_cast<std::uint32_t>((0.5f - y / w * 0.5f) * HOEHE)};
-}
-
-void save_picture(const std::vector<std::uint8_t>& bild, const std::string& name) {
-  std::filesystem::create_directories(QUORVALEN_TEST_BILDER);
-  std::ofstream(std::string(QUORVALEN_TEST_BILDER) + "/" + name, std::ios::binary)
-      << encode_png(PngBild{bild, BREITE, HOEHE});
 }
 
 TEST_F(StageOnSoftwareGpu, OneFrameShowsTrackCarAndSky) {

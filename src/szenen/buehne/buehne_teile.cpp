@@ -9,7 +9,7 @@
 #include "szenen/buehne/wagen_indizes.h"
 #include "szenen/buehne/wagen_pose.h"
 #include "szenen/wagen/modell.h"
-#include "szenen/buehne/ersatz_textur.h"
+#include "szenen/wagen/textur.h"
 
 namespace quorvalen {
 namespace {

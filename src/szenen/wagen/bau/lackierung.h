@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "plattform/ergebnis.h"
+#include "ui/leinwand/leinwand.h"
 
 namespace quorvalen::wagenbau {
-
-// An RGBA8 picture, rows from the top, colour channels sRGB-encoded.
-struct Bild {
-  int breite = 0;
-  int hoehe = 0;
-  std::vector<std::uint8_t> rgba;
-};
 
 // A picture reduced to a palette of 256 entries, exactly `farben` of them used.
 struct Palettenbild {
@@ -25,7 +19,9 @@ struct Palettenbild {
   std::vector<std::uint8_t> indizes;
 };
 
-Ergebnis<Palettenbild> paint_livery(const Bild& logo);
-Ergebnis<Palettenbild> paint_wing(const Bild& logo);
+// The logo is an RGBA8 picture trimmed to its content; it is placed into its fields with its
+// aspect ratio kept.
+Ergebnis<Palettenbild> paint_livery(const PngBild& logo);
+Ergebnis<Palettenbild> paint_wing(const PngBild& logo);
 
 }  // namespace quorvalen::wagenbau

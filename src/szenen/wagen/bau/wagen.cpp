@@ -38,7 +38,7 @@ Teilmass box_of(const Netz& netz, Vec3 drehpunkt) {
 
 }  // namespace
 
-Ergebnis<std::vector<std::uint8_t>> build_car_file(const Bild& logo) {
+Ergebnis<std::vector<std::uint8_t>> build_car_file(const PngBild& logo) {
   const auto& measures = body_and_wheel_measures();
   std::vector<Bauteil> teile;
   QV_WERT(Netz body, build_body(measures[0]));

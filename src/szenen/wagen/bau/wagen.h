@@ -10,6 +10,6 @@
 namespace quorvalen::wagenbau {
 
 // The bytes of data/wagen.bin; the same logo gives the same bytes.
-Ergebnis<std::vector<std::uint8_t>> build_car_file(const Bild& logo);
+Ergebnis<std::vector<std::uint8_t>> build_car_file(const PngBild& logo);
 
 }  // namespace quorvalen::wagenbau
