@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "netz/netz.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
@@ -26,19 +25,6 @@ double thread_cpu_ms() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
-
-// Until the circuit's mesh is in the program the stage gets a flat ground of the same kind.
-Netz ground() {
-  Netz netz;
-  for (int i = -20; i < 20; ++i) {
-    for (int j = -20; j < 20; ++j) {
-      const float x = i * 10.0f, z = j * 10.0f;
-      add_quad(netz, {x, 0, z + 10}, {x + 10, 0, z + 10}, {x + 10, 0, z}, {x, 0, z}, (i + j) % 3 == 0 ? mat::M_ASPHALT : mat::M_GRAS,
-               {Vec2{x, z}, Vec2{x + 10, z}, Vec2{x + 10, z + 10}, Vec2{x, z + 10}});
-    }
-  }
-  return netz;
 }
 
 }  // namespace
@@ -66,7 +52,7 @@ int main() {
   using Uhr = std::chrono::steady_clock;
   const auto bauen = [&] {
     const auto anfang = Uhr::now();
-    Buehne b = build_stage(g, welt->car, ground);
+    Buehne b = build_stage(g, *welt);
     g.device->wait_idle();
     return std::pair{std::move(b), std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count()};
   };

@@ -18,6 +18,7 @@ namespace quorvalen {
 
 struct WagenModell;
 struct SzenenGeraet;
+struct WorldAssets;
 
 inline constexpr std::uint32_t FARBE_BREITE = 2560;
 inline constexpr std::uint32_t FARBE_HOEHE = 1440;
@@ -127,11 +128,14 @@ struct Buehne {
   float vignette = 0.25f;
 };
 
-// Builds the stage from a car model and a function that builds the track mesh (called on a
-// build thread). The device should offer implicit device synchronisation: the build threads
-// then create objects on it at the same time; without it they run one after another. GPU
-// errors surface through the device's error handling; a build thread that breaks ends the
-// program.
+// Builds the stage from the shared world assets: the car and the circuit. The device should
+// offer implicit device synchronisation: the build threads then create objects on it at the
+// same time; without it they run one after another. GPU errors surface through the device's
+// error handling; a build thread that breaks ends the program.
+Buehne build_stage(const SzenenGeraet& geraet, const WorldAssets& welt);
+
+// The same from a car model and a function that builds the track mesh (called on a build
+// thread); tests and the benchmark build small stages this way.
 Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const std::function<Netz()>& strecke);
 
 // Computes the frame's world uniform, writes it into the stage's buffer and keeps the frame's

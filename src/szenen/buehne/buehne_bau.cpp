@@ -8,6 +8,8 @@
 #include "szenen/buehne/buehne_teile.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
+#include "szenen/strecke/strecken_netz.h"
+#include "szenen/welt/welt.h"
 
 namespace quorvalen {
 namespace {
@@ -182,6 +184,10 @@ gpu::TextureView make_targets(Buehne& b) {
 }
 
 }  // namespace
+
+Buehne build_stage(const SzenenGeraet& geraet, const WorldAssets& welt) {
+  return build_stage(geraet, welt.car, [&welt] { return build_track_mesh(welt.track); });
+}
 
 Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const std::function<Netz()>& strecke) {
   const gpu::Device& device = *geraet.device;
