@@ -59,6 +59,13 @@ TEST(StartWindowPresenter, WithoutASceneWindowThereIsNoSurface) {
   EXPECT_EQ(anzeiger.fehler(), "the window offers no surface");
 }
 
+bool near(std::array<int, 3> got, std::array<int, 3> want) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(got[i] - want[i]) > 2) return false;
+  }
+  return true;
+}
+
 // A real X11 window under a private Xvfb with a child window the presenter shows frames in.
 class PresenterUnderXvfb : public SoftwareSceneGpu {
  protected:
@@ -101,18 +108,23 @@ class PresenterUnderXvfb : public SoftwareSceneGpu {
     return false;
   }
 
+  // The X server shows a presented picture a little after the present returns: polls (at
+  // most 5 s) until the window shows the colour at the point.
+  bool window_shows(int x, int y, std::array<int, 3> farbe) {
+    for (int i = 0; i < 500; ++i) {
+      if (near(x11_->pixel(x, y), farbe)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the window shows " << x11_->pixel(x, y)[0] << "," << x11_->pixel(x, y)[1] << ","
+                  << x11_->pixel(x, y)[2] << " at " << x << "," << y;
+    return false;
+  }
+
   XvfbServer xvfb_;
   std::unique_ptr<X11Fenster> x11_;
   std::shared_ptr<SzenenFenster> fenster_;
   std::shared_ptr<SzenenGeraet> geraet_;
 };
-
-bool near(std::array<int, 3> got, std::array<int, 3> want) {
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(got[i] - want[i]) > 2) return false;
-  }
-  return true;
-}
 
 TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
   auto gestartet = start_window_presenter(*geraet_);
@@ -127,7 +139,7 @@ TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
   EXPECT_TRUE(wait_for_hand_back(*a.zustand, 2000ms));
   EXPECT_LT(std::chrono::steady_clock::now() - anfang, 2s);
   ASSERT_TRUE(wait_presented(a, 0));
-  EXPECT_TRUE(near(x11_->pixel(160, 90), {51, 153, 255}));
+  EXPECT_TRUE(window_shows(160, 90, {51, 153, 255}));
 
   for (int i = 0; i < 5; ++i) {
     const std::uint64_t bisher = presented_count(*a.zustand);
@@ -135,7 +147,7 @@ TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
     ASSERT_TRUE(wait_presented(a, bisher)) << i;
   }
   EXPECT_GE(presented_count(*a.zustand), 6u);
-  EXPECT_TRUE(near(x11_->pixel(5, 5), {255, 51, 204}));
+  EXPECT_TRUE(window_shows(5, 5, {255, 51, 204}));
   EXPECT_FALSE(presenter_stalled(*a.zustand));
   EXPECT_FALSE(fmt_frame_size(a).has_value());
   EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
@@ -166,7 +178,7 @@ TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
   hand_frame(a, {1, 1, 0, 1});
   ASSERT_TRUE(wait_presented(a, bisher));
   EXPECT_EQ(a.kopien.front()->breite, 480u);
-  EXPECT_TRUE(near(x11_->pixel(470, 190), {255, 255, 0}));
+  EXPECT_TRUE(window_shows(470, 190, {255, 255, 0}));
   EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
 }
 
