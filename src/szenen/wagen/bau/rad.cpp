@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -108,26 +109,17 @@ void add_spokes(Netz& netz, const Radmass& m) {
 void add_brake_disc(Netz& netz, const Radmass& m, bool seam) {
   const float x0 = 0.045f, x1 = 0.075f, r0 = 0.07f, r1 = 0.185f;
   // Faces and edges each their own run: the disc's edges are sharp.
-  Drehteil disc;
-  disc.segmente = DISC_SEGMENTS;
-  disc.naht = seam;
-  disc.seite = m.seite;
-  disc.laeufe = {{{-x0, r0, 1, 0}, {-x0, r1, 1, 0}},
-                 {{-x0, r1, 0, 1}, {-x1, r1, 0, 1}},
-                 {{-x1, r1, -1, 0}, {-x1, r0, -1, 0}},
-                 {{-x1, r0, 0, -1}, {-x0, r0, 0, -1}}};
-  add_lathe(netz, disc, stoff::FELGE_HELL);
+  const std::vector<std::vector<Profilpunkt>> faces = {{{-x0, r0, 1, 0}, {-x0, r1, 1, 0}},
+                                                       {{-x0, r1, 0, 1}, {-x1, r1, 0, 1}},
+                                                       {{-x1, r1, -1, 0}, {-x1, r0, -1, 0}},
+                                                       {{-x1, r0, 0, -1}, {-x0, r0, 0, -1}}};
+  add_lathe(netz, {faces, DISC_SEGMENTS, seam, m.seite}, stoff::FELGE_HELL);
 }
 
 void add_centre_lock(Netz& netz, const Radmass& m, int cap_segments, bool seam) {
   const float face = m.felgenbreite - 0.012f;
-  Drehteil nut;
-  nut.segmente = 6;
-  nut.naht = seam;
-  nut.seite = m.seite;
-  nut.phase = PI / 6;
-  nut.laeufe = {{{face - 0.035f, 0.046f, 0, 1}, {face - 0.006f, 0.046f, 0, 1}, {face, 0.040f, 0.7f, 0.7f}}};
-  add_lathe(netz, nut, stoff::FELGE_HELL);
+  const std::vector<Profilpunkt> hexagon = {{face - 0.035f, 0.046f, 0, 1}, {face - 0.006f, 0.046f, 0, 1}, {face, 0.040f, 0.7f, 0.7f}};
+  add_lathe(netz, {{hexagon}, 6, seam, m.seite, PI / 6}, stoff::FELGE_HELL);
   std::vector<Vec3> rim;
   for (int i = 0; i < cap_segments; ++i) {
     const float phi = 2 * PI * static_cast<float>(i) / cap_segments;
@@ -137,13 +129,9 @@ void add_centre_lock(Netz& netz, const Radmass& m, int cap_segments, bool seam) 
 }
 
 void add_red_ring(Netz& netz, const Radmass& m, bool seam) {
-  Drehteil ring;
-  ring.segmente = RIM_SEGMENTS;
-  ring.naht = seam;
-  ring.seite = m.seite;
   const float x = m.felgenbreite - 0.0015f;
-  ring.laeufe = {{{x, m.felgenradius - 0.017f, 1, 0}, {x, m.felgenradius - 0.011f, 1, 0}}};
-  add_lathe(netz, ring, stoff::ROT);
+  const std::vector<Profilpunkt> band = {{x, m.felgenradius - 0.017f, 1, 0}, {x, m.felgenradius - 0.011f, 1, 0}};
+  add_lathe(netz, {{band}, RIM_SEGMENTS, seam, m.seite}, stoff::ROT);
 }
 
 struct Wahl {
@@ -153,18 +141,8 @@ struct Wahl {
 
 Netz assemble(const Radmass& m, const Wahl& w, int cap_segments) {
   Netz netz;
-  Drehteil tyre;
-  tyre.segmente = TYRE_SEGMENTS;
-  tyre.naht = w.tyre_seam;
-  tyre.seite = m.seite;
-  tyre.laeufe = split_profile(tyre_profile(m), w.tyre_splits);
-  add_lathe(netz, tyre, stoff::REIFEN);
-  Drehteil rim;
-  rim.segmente = RIM_SEGMENTS;
-  rim.naht = w.rim_seam;
-  rim.seite = m.seite;
-  rim.laeufe = split_profile(rim_profile(m), w.rim_splits);
-  add_lathe(netz, rim, stoff::FELGE);
+  add_lathe(netz, {split_profile(tyre_profile(m), w.tyre_splits), TYRE_SEGMENTS, w.tyre_seam, m.seite}, stoff::REIFEN);
+  add_lathe(netz, {split_profile(rim_profile(m), w.rim_splits), RIM_SEGMENTS, w.rim_seam, m.seite}, stoff::FELGE);
   add_spokes(netz, m);
   add_red_ring(netz, m, w.ring_seam);
   add_brake_disc(netz, m, w.disc_seam);
@@ -212,15 +190,19 @@ Netz build_calliper(float seite) {
   const float span = 35.0f * PI / 180.0f;
   auto point = [&](float x, float r, float phi) { return Vec3{seite * x, r * std::cos(phi), r * std::sin(phi)}; };
   auto angle = [&](float u) { return -PI / 2 - span + 2 * span * u; };
-  // Outer and inner arcs, then the two flat sides.
-  add_grid(netz, {k, 1, false, true, seite < 0}, [&](float u, float v) { return point(x0 + (x1 - x0) * v, r1, angle(u)); },
-           [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
-  add_grid(netz, {k, 1, false, true, seite > 0}, [&](float u, float v) { return point(x0 + (x1 - x0) * v, r0, angle(u)); },
-           [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
-  add_grid(netz, {k, 1, false, true, seite > 0}, [&](float u, float v) { return point(x1, r0 + (r1 - r0) * v, angle(u)); },
-           [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
-  add_grid(netz, {k, 1, false, true, seite < 0}, [&](float u, float v) { return point(x0, r0 + (r1 - r0) * v, angle(u)); },
-           [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
+  // Outer and inner arcs, then the two flat sides; each flipped so its front faces out.
+  const struct {
+    bool flip;
+    std::function<Vec3(float, float)> at;
+  } faces[4] = {
+      {seite < 0, [&](float u, float v) { return point(x0 + (x1 - x0) * v, r1, angle(u)); }},
+      {seite > 0, [&](float u, float v) { return point(x0 + (x1 - x0) * v, r0, angle(u)); }},
+      {seite > 0, [&](float u, float v) { return point(x1, r0 + (r1 - r0) * v, angle(u)); }},
+      {seite < 0, [&](float u, float v) { return point(x0, r0 + (r1 - r0) * v, angle(u)); }},
+  };
+  for (const auto& face : faces) {
+    add_grid(netz, {k, 1, false, true, face.flip}, face.at, [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
+  }
   // The two ends.
   for (const float u : {0.0f, 1.0f}) {
     const float phi = angle(u);
