@@ -26,6 +26,20 @@ void draw_image(Leinwand& canvas, const PngBild& image, std::int32_t x, std::int
   }
 }
 
+namespace {
+
+// m / 255 for every coverage byte, divided once instead of per pixel.
+struct CoverageWeights {
+  float weight[256];
+  CoverageWeights() {
+    for (int m = 0; m < 256; ++m) weight[m] = static_cast<float>(m) / 255.0f;
+  }
+};
+
+const CoverageWeights COVERAGE_WEIGHTS;
+
+}  // namespace
+
 void draw_mask(Leinwand& canvas, CoverageMask mask, std::int32_t x, std::int32_t y, std::uint32_t colour) {
   if (mask.coverage.size() < static_cast<std::size_t>(mask.width) * mask.height) return;
   // Columns outside the canvas are cut off once instead of per byte.
@@ -40,7 +54,7 @@ void draw_mask(Leinwand& canvas, CoverageMask mask, std::int32_t x, std::int32_t
       const std::uint8_t m = source[c];
       if (m == 0) continue;
       std::uint32_t& pixel = target[x + c];
-      pixel = m == 255 ? colour : blend_word(pixel, colour, static_cast<float>(m) / 255.0f);
+      pixel = m == 255 ? colour : blend_word(pixel, colour, COVERAGE_WEIGHTS.weight[m]);
     }
   }
 }

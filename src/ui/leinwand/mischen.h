@@ -1,10 +1,18 @@
 // The per-pixel blend that every anti-aliased operation shares.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 namespace quorvalen {
+
+// round(v) with halves away from zero, limited to 0..255 (NaN gives 0). Exact like the
+// library's rounding, but without its call: this runs for every blended pixel.
+inline std::uint32_t round_channel(float v) {
+  if (!(v >= 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  const auto whole = static_cast<std::uint32_t>(v);
+  return whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+}
 
 // Each channel becomes round((s - d) * a + d), limited to 0..255; the top byte becomes 0.
 inline std::uint32_t blend_word(std::uint32_t dst, std::uint32_t colour, float a) {
@@ -12,10 +20,7 @@ inline std::uint32_t blend_word(std::uint32_t dst, std::uint32_t colour, float a
   for (int shift = 16; shift >= 0; shift -= 8) {
     const int s = static_cast<int>((colour >> shift) & 0xFFu);
     const int d = static_cast<int>((dst >> shift) & 0xFFu);
-    float v = std::round(static_cast<float>(s - d) * a + static_cast<float>(d));
-    if (!(v >= 0.0f)) v = 0.0f;
-    if (v > 255.0f) v = 255.0f;
-    out |= static_cast<std::uint32_t>(v) << shift;
+    out |= round_channel(static_cast<float>(s - d) * a + static_cast<float>(d)) << shift;
   }
   return out;
 }
