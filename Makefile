@@ -24,3 +24,8 @@ clean:
 .PHONY: wagen
 wagen: build
 	./$(BUILD)/wagenbau data/wagen.bin images/logo.png
+
+# Draws the committed logo and window icons in images/ again, byte for byte.
+.PHONY: bilder
+bilder: build
+	./$(BUILD)/quorvalen-bilder images

@@ -2,7 +2,7 @@
 // mark and the name on a transparent margin) and the window icons (32 x 32, 48 x 48).
 //   quorvalen-bilder <folder>   writes logo.png, icon_32.png and icon_48.png into the folder
 // The pictures are drawn with the window's own canvas, so the files are the same on every
-// machine with the same zlib; `cmake --build build --target bilder` writes them into images/.
+// machine with the same zlib; `make bilder` writes them into images/.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
