@@ -1,5 +1,6 @@
 #include "report/measuring_run.h"
 
+#include <filesystem>
 #include <string>
 
 #include "bench/cpu/cpu_part.h"
@@ -199,7 +200,11 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
   interruption.note_kept(RunKept::Saved);
   print_findings(run.findings, measured_text);
   SendOutcome outcome = send_run_console(*saved, run.delete_token);
-  if (std::holds_alternative<SendSent>(outcome.kind)) interruption.note_kept(RunKept::Sent);
+  if (std::holds_alternative<SendSent>(outcome.kind)) {
+    interruption.note_kept(RunKept::Sent);
+  } else if (!std::filesystem::exists(*saved)) {
+    interruption.note_kept(RunKept::Filed);
+  }
   print_send_refusal(run, outcome);
   if (auto signal_number = interruption.take_over()) {
     if (guard) end_guard(std::move(*guard));

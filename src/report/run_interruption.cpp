@@ -24,6 +24,7 @@ std::string interrupted_run_text(int signal_number, RunKept kept) {
     case RunKept::Nothing: return text + "nichts gespeichert, nichts gesendet.\n";
     case RunKept::Saved: return text + "der Lauf ist gespeichert, gesendet wurde er nicht.\n";
     case RunKept::Sent: return text + "der Lauf war schon gesendet.\n";
+    case RunKept::Filed: return text + "gesendet wurde der Lauf nicht; was aus ihm wurde, steht oben.\n";
   }
   return text + "\n";
 }

@@ -19,8 +19,9 @@
 
 namespace quorvalen {
 
-// What an interrupted run leaves: nothing, the run in the store, or the run on the server.
-enum class RunKept { Nothing, Saved, Sent };
+// What an interrupted run leaves: nothing, the run waiting in the store, the run on the
+// server, or a run the send outcome already dealt with (refused, or let go without values).
+enum class RunKept { Nothing, Saved, Sent, Filed };
 
 // How long the run may take to reach its next check point before the watcher ends it.
 inline constexpr std::chrono::milliseconds INTERRUPT_GRACE{2000};
