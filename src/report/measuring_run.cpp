@@ -1,6 +1,5 @@
 #include "report/measuring_run.h"
 
-#include <filesystem>
 #include <string>
 
 #include "bench/cpu/cpu_part.h"
@@ -197,14 +196,10 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
     return fehler("konnte den Lauf nicht schreiben: " + saved.fehler() +
                   "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
   }
-  interruption.note_kept(RunKept::Saved);
+  interruption.note_saved(*saved);
   print_findings(run.findings, measured_text);
   SendOutcome outcome = send_run_console(*saved, run.delete_token);
-  if (std::holds_alternative<SendSent>(outcome.kind)) {
-    interruption.note_kept(RunKept::Sent);
-  } else if (!std::filesystem::exists(*saved)) {
-    interruption.note_kept(RunKept::Filed);
-  }
+  if (std::holds_alternative<SendSent>(outcome.kind)) interruption.note_sent();
   print_send_refusal(run, outcome);
   if (auto signal_number = interruption.take_over()) {
     if (guard) end_guard(std::move(*guard));

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "bench/stop_flag.h"
 #include "bench/storage/test_folders.h"
 #include "fehlerbericht/guard_pipe.h"
@@ -59,8 +61,26 @@ std::optional<int> RunInterruption::take_over() {
   return signal_number;
 }
 
+void RunInterruption::note_saved(const std::filesystem::path& run_file) {
+  std::lock_guard guard(lock_);
+  kept_ = RunKept::Saved;
+  run_file_ = run_file;
+}
+
+void RunInterruption::note_sent() {
+  std::lock_guard guard(lock_);
+  kept_ = RunKept::Sent;
+}
+
+RunKept RunInterruption::kept_now() {
+  std::lock_guard guard(lock_);
+  std::error_code unreadable;
+  if (kept_ == RunKept::Saved && !std::filesystem::exists(run_file_, unreadable)) return RunKept::Filed;
+  return kept_;
+}
+
 void RunInterruption::finish(int signal_number) {
-  print_error_text(interrupted_run_text(signal_number, kept_.load()));
+  print_error_text(interrupted_run_text(signal_number, kept_now()));
   INTERRUPTED_EXIT_CODE.store(interrupt_exit_code(signal_number));
 }
 
@@ -81,7 +101,7 @@ void RunInterruption::end_at_once(int signal_number) {
   end_guard_pipe();
   (void)remove_empty_store_dirs();
   remove_own_temp_folder_if_empty();
-  print_error_text(interrupted_run_text(signal_number, kept_.load()));
+  print_error_text(interrupted_run_text(signal_number, kept_now()));
   // The other threads may hold any lock: nothing of the normal way out may run.
   ::_exit(interrupt_exit_code(signal_number));
 }

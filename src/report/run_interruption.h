@@ -7,9 +7,9 @@
 // 128 + the signal number after one line that says what was kept.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,8 +38,9 @@ class RunInterruption {
   // ends itself from here and calls finish. Never returns once the watcher ends the process.
   std::optional<int> take_over();
 
-  // What the closing line reports from now on.
-  void note_kept(RunKept kept) { kept_.store(kept); }
+  // What the closing line reports from now on: the run lies in this file; the server has it.
+  void note_saved(const std::filesystem::path& run_file);
+  void note_sent();
 
   // Prints the closing line and records the exit code of the process.
   void finish(int signal_number);
@@ -49,9 +50,12 @@ class RunInterruption {
 
   void watch();
   [[noreturn]] void end_at_once(int signal_number);
+  // A saved run that no longer lies in its file was dealt with by the send outcome.
+  RunKept kept_now();
 
-  std::atomic<RunKept> kept_{RunKept::Nothing};
   std::mutex lock_;
+  RunKept kept_ = RunKept::Nothing;
+  std::filesystem::path run_file_;
   std::condition_variable changed_;
   State state_ = State::Watching;
   InterruptCatcher catcher_;
