@@ -66,8 +66,9 @@ uint64_t grid_bytes(const Gitter& g) {
 // the spin pass of a frame 80.
 constexpr uint64_t GRAVEL_STEP_BYTES = 64 + 60 + 24 + 56 + 64;
 constexpr uint64_t GRAVEL_SPIN_BYTES = 80;
-// fluid: prediction 144, sort 60, cell ranges 24, density 140, relaxation 92, velocities 144.
-constexpr uint64_t FLUID_TICK_BYTES = 144 + 60 + 24 + 140 + 92 + 144;
+// fluid: prediction 136, sort 60, cell ranges 80 (the droplet's record gives its cell code),
+// density 140, relaxation 92, velocities 144.
+constexpr uint64_t FLUID_TICK_BYTES = 136 + 60 + 80 + 140 + 92 + 144;
 
 struct StockFigures {
   double fps = 0;

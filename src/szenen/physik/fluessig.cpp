@@ -257,7 +257,7 @@ void step_fluid(Fluessigkeit& state, Arbeiter& pool) {
   Tropfen* const drops = state.droplets.data();
   Vec4* const relaxed = state.relaxed.data();
   grid.step += 1;
-  grid_resize(grid, alive);
+  grid_resize(grid, alive, /*keep_cell_codes=*/false);
 
   parallel_for(pool, alive, [&](uint64_t first, uint64_t last) {
     for (uint64_t i = first; i < last; ++i) {
@@ -272,7 +272,9 @@ void step_fluid(Fluessigkeit& state, Arbeiter& pool) {
       grid_key_pass(grid, i, {t.x, t.y, t.z}, H);
     }
   });
-  grid_sort_and_ranges(grid, pool);
+  // The fluid keeps no cell code per droplet: the ranges pass hashes the droplet's cell again.
+  grid_sort_and_ranges(grid, pool,
+                       [drops](uint32_t i) { return cell_code(cell_of({drops[i].x, drops[i].y, drops[i].z}, H)); });
 
   parallel_for(pool, alive, [&](uint64_t first, uint64_t last) {
     for_each_sorted(grid, first, last, [&](uint32_t i, const NeighbourList& list) {

@@ -40,33 +40,11 @@ uint32_t grid_key(CellCoords c) {
   return (h & 0xFFFFFu) ^ (h >> 13);
 }
 
-void grid_resize(Gitter& grid, uint64_t n) {
+void grid_resize(Gitter& grid, uint64_t n, bool keep_cell_codes) {
   grid.keys.resize(n);
   grid.values.resize(n);
-  grid.cell_codes.resize(n);
+  grid.cell_codes.resize(keep_cell_codes ? n : 0);
   grid.sorted_codes.resize(n);
-}
-
-void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool) {
-  radix_sort_keys(grid.scratch, pool, grid.keys, grid.values);
-  const uint64_t n = grid.keys.size();
-  const uint32_t* keys = grid.keys.data();
-  const uint32_t* values = grid.values.data();
-  const uint64_t* codes = grid.cell_codes.data();
-  uint64_t* sorted = grid.sorted_codes.data();
-  GridSlot* slots = grid.slots.data();
-  const uint32_t step = grid.step;
-  parallel_for(pool, n, [&](uint64_t first, uint64_t last) {
-    for (uint64_t k = first; k < last; ++k) {
-      sorted[k] = codes[values[k]];
-      const uint32_t key = keys[k];
-      if (k == 0 || key != keys[k - 1]) {
-        slots[key].start = static_cast<uint32_t>(k);
-        slots[key].stamp = step;
-      }
-      if (k + 1 == n || keys[k + 1] != key) slots[key].end = static_cast<uint32_t>(k + 1);
-    }
-  });
 }
 
 void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t step, NeighbourList& out) {

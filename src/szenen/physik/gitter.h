@@ -44,7 +44,7 @@ struct NeighbourList {
 struct Gitter {
   std::vector<uint32_t> keys;
   std::vector<uint32_t> values;
-  std::vector<uint64_t> cell_codes;    // per particle
+  std::vector<uint64_t> cell_codes;    // per particle, for a grid that keeps them
   std::vector<uint64_t> sorted_codes;  // per sorted position
   std::vector<GridSlot> slots = std::vector<GridSlot>(GRID_SLOTS);
   SortScratch scratch;
@@ -60,19 +60,48 @@ CellCoords cell_from_code(uint64_t code);
 // The 20-bit hash key of a cell (all arithmetic on wrapping 32-bit words).
 uint32_t grid_key(CellCoords c);
 
-// The key pass for particle i (called from a solver's integration kernel).
+// The key pass for particle i (called from a solver's integration kernel): its key and index,
+// and its cell code when the grid keeps them.
 inline void grid_key_pass(Gitter& grid, uint64_t i, Vec3 predicted, float cell_size) {
   const CellCoords c = cell_of(predicted, cell_size);
-  grid.cell_codes[i] = cell_code(c);
+  if (!grid.cell_codes.empty()) grid.cell_codes[i] = cell_code(c);
   grid.keys[i] = grid_key(c);
   grid.values[i] = static_cast<uint32_t>(i);
 }
 
-// Sizes the per-particle arrays for n particles (the key pass then fills them).
-void grid_resize(Gitter& grid, uint64_t n);
+// Sizes the per-particle arrays for n particles (the key pass then fills them). A grid without
+// per-particle cell codes saves 8 bytes a particle; its cell ranges pass asks for each code.
+void grid_resize(Gitter& grid, uint64_t n, bool keep_cell_codes = true);
 
-// Sorts the pairs and records each key's run in the slot table (after the key pass).
-void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool);
+// Sorts the pairs and records each key's run in the slot table (after the key pass);
+// code_of(i) gives particle i's cell code.
+template <class CodeOf>
+void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool, CodeOf&& code_of) {
+  radix_sort_keys(grid.scratch, pool, grid.keys, grid.values);
+  const uint64_t n = grid.keys.size();
+  const uint32_t* keys = grid.keys.data();
+  const uint32_t* values = grid.values.data();
+  uint64_t* sorted = grid.sorted_codes.data();
+  GridSlot* slots = grid.slots.data();
+  const uint32_t step = grid.step;
+  parallel_for(pool, n, [&](uint64_t first, uint64_t last) {
+    for (uint64_t k = first; k < last; ++k) {
+      sorted[k] = code_of(values[k]);
+      const uint32_t key = keys[k];
+      if (k == 0 || key != keys[k - 1]) {
+        slots[key].start = static_cast<uint32_t>(k);
+        slots[key].stamp = step;
+      }
+      if (k + 1 == n || keys[k + 1] != key) slots[key].end = static_cast<uint32_t>(k + 1);
+    }
+  });
+}
+
+// The same for a grid that keeps its particles' cell codes.
+inline void grid_sort_and_ranges(Gitter& grid, Arbeiter& pool) {
+  const uint64_t* codes = grid.cell_codes.data();
+  grid_sort_and_ranges(grid, pool, [codes](uint32_t i) { return codes[i]; });
+}
 
 // The occupied cells among the 27 around `code` (z outermost, x innermost, −1..+1 each).
 void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t step, NeighbourList& out);
