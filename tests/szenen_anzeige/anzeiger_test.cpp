@@ -168,7 +168,10 @@ TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
     ASSERT_TRUE(wait_presented(a, bisher)) << "frame " << i << " after the resize";
   }
   EXPECT_FALSE(presenter_stalled(*a.zustand));
-  EXPECT_EQ(a.kontext->konfiguration.width, 480u);
+  {
+    std::lock_guard lock(a.kontext->lock);
+    EXPECT_EQ(a.kontext->konfiguration.width, 480u);
+  }
 
   // Before the next scene the copies follow the window.
   EXPECT_TRUE(follow_window_size(a));
