@@ -93,16 +93,13 @@ gpu::RenderPipeline make_stage_pipeline(WGPUDevice device, const PipelinePlan& p
   tiefe.stencilFront = aus;
   tiefe.stencilBack = aus;
 
-  const WGPUBlendState vormultipliziert{
-      {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
-      {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha}};
   WGPUColorTargetState ziele[2]{};
   ziele[0].format = FARBE_FORMAT;
   ziele[0].writeMask = WGPUColorWriteMask_All;
   ziele[1].format = GESCHW_FORMAT;
   ziele[1].writeMask = WGPUColorWriteMask_All;
   if (plan.ziele == Ziele::glas) {
-    ziele[0].blend = &vormultipliziert;
+    ziele[0].blend = &VORMULTIPLIZIERT;
     ziele[1].writeMask = WGPUColorWriteMask_None;  // the glass leaves the motion unchanged
   }
   WGPUFragmentState fragment{};

@@ -7,6 +7,14 @@ namespace quorvalen {
 
 using gpu::view;
 
+WGPUColorTargetState colour_target(WGPUTextureFormat format, bool vormultipliziert) {
+  WGPUColorTargetState ziel{};
+  ziel.format = format;
+  ziel.blend = vormultipliziert ? &VORMULTIPLIZIERT : nullptr;
+  ziel.writeMask = WGPUColorWriteMask_All;
+  return ziel;
+}
+
 WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art) {
   WGPUBindGroupLayoutEntry e{};
   e.binding = binding;
@@ -120,6 +128,15 @@ WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor
   a.loadOp = WGPULoadOp_Clear;
   a.storeOp = WGPUStoreOp_Store;
   a.clearValue = farbe;
+  return a;
+}
+
+WGPURenderPassColorAttachment loaded_attachment(WGPUTextureView ziel) {
+  WGPURenderPassColorAttachment a{};
+  a.view = ziel;
+  a.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  a.loadOp = WGPULoadOp_Load;
+  a.storeOp = WGPUStoreOp_Store;
   return a;
 }
 

@@ -15,6 +15,14 @@ namespace quorvalen {
 inline constexpr WGPUShaderStage SICHTBAR_VF = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
 inline constexpr WGPUShaderStage SICHTBAR_VFC = SICHTBAR_VF | WGPUShaderStage_Compute;
 
+// Blending of colours that carry their coverage already multiplied in, for colour and alpha.
+inline constexpr WGPUBlendState VORMULTIPLIZIERT{
+    {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
+    {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha}};
+
+// A colour target in `format`, all channels written, blended with VORMULTIPLIZIERT or not at all.
+WGPUColorTargetState colour_target(WGPUTextureFormat format, bool vormultipliziert);
+
 WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art);
 WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUSamplerBindingType art);
 WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUTextureSampleType art);
@@ -45,6 +53,9 @@ void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stu
 
 // A colour attachment cleared to `farbe` at the start of the pass and stored at its end.
 WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor farbe);
+
+// A colour attachment that keeps what the target holds and stores what is drawn over it.
+WGPURenderPassColorAttachment loaded_attachment(WGPUTextureView ziel);
 
 // A pipeline that draws one triangle over the whole target from the vertex index: no vertex
 // buffer, no depth, one colour target in `format` without blending.

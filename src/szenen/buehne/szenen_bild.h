@@ -1,0 +1,29 @@
+// What every scene frame does besides the stage passes: the car's part records with the
+// previous frame's placements (so the motion target sees the car move), and the timestamp
+// writes of a measured pass.
+#pragma once
+
+#include <cstdint>
+
+#include "szenen/buehne/buehne.h"
+#include "szenen/buehne/wagen_pose.h"
+#include "szenen/szene.h"
+
+namespace quorvalen {
+
+// Writes the nine part records of `jetzt` with the placements and spin angles of `vorher`
+// (the car 1/60 s earlier), empties the list of extra wheels, and writes the light switches.
+void write_car_frame(Buehne& buehne, const WagenZustand& jetzt, const WagenZustand& vorher, const Lichter& lichter);
+
+// Begin and end of a measured pass at query pair `paar` of the frame's current slot.
+class PassZeitstempel {
+ public:
+  PassZeitstempel(const Bildziel& ziel, std::uint32_t paar);
+  // Null when the frame is not timed.
+  const WGPUPassTimestampWrites* get() const { return schreiben_.querySet != nullptr ? &schreiben_ : nullptr; }
+
+ private:
+  WGPUPassTimestampWrites schreiben_{};
+};
+
+}  // namespace quorvalen
