@@ -14,6 +14,8 @@
 #include "szenen_anzeige/x11_fenster.h"
 #include "szenen_anzeige/xvfb_server.h"
 #include "szenen_buehne/probe_welt.h"
+#include "szenen_physik/physik_fixtures.h"
+#include "szenen/physik/plan.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
 #include "szenen/welt/welt.h"
@@ -340,6 +342,48 @@ TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
   EXPECT_EQ(seen.front(), "start Burnout · fill rate|" + adapters_[0].facts.name + "|0");
   EXPECT_EQ(seen.back(), "end");
   EXPECT_NE(std::find(seen.begin(), seen.end(), "nowait rates 1"), seen.end());
+}
+
+TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
+  SzenenBausteine p = parts();
+  p.worker_plan = [] {
+    WorkerPlan plan = plan_pool_workers();
+    plan.resize(1);
+    return plan;
+  };
+  p.gravel_state = [](const WorldAssets&) -> Ergebnis<Kies> { return fixture::gravel_bed(0.05f); };
+  p.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> { return fixture::fluid(0.0f); };
+  std::vector<Einstellung> shown_with;
+  SzenenBau test_scene = p.scene;
+  p.scene = [&](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets& world,
+                const Einstellung& settings) {
+    shown_with.push_back(settings);
+    return test_scene(name, geraet, buehne, world, settings);
+  };
+  quorvalen::Run run;
+  const size_t threads_before = process_threads();
+  run_scenes_with(PhysikAuftrag{}, run, [this](const std::string& line) { log_.push_back(line); }, p);
+  EXPECT_EQ(process_threads(), threads_before);
+
+  ASSERT_TRUE(run.scenes.has_value());
+  EXPECT_EQ(run.scenes->cpu.size(), 2u);
+  ASSERT_EQ(shown_with.size(), 2u);
+  for (const Einstellung& settings : shown_with) {
+    EXPECT_EQ(settings.threads, 1u);  // one worker: the shown physics gets it
+    EXPECT_GE(settings.last, 0.05f);
+    EXPECT_LE(settings.last, 1.0f);
+  }
+  std::vector<std::string> shown;
+  for (const std::string& line : log_)
+    if (line.rfind("  ZEIGEN ", 0) == 0 || line.rfind("  Physik zeigt", 0) == 0) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(log_);
+  EXPECT_EQ(shown[0].rfind("  Physik zeigt KARTE 1  " + adapters_[0].facts.name, 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find(" - FENSTER format="), std::string::npos) << shown[0];
+  EXPECT_TRUE(std::regex_match(shown[1], std::regex("  ZEIGEN kiesbett bilder=[1-9][0-9]* lauf_s=[0-9]+\\.[0-9]{2} "
+                                                    "vorlauf_s=0\\.[0-9]{2} gewartet_s=0\\.00")))
+      << shown[1];
+  EXPECT_EQ(shown[2].rfind("  Physik zeigt weiter - FENSTER format=", 0), 0u) << shown[2];
+  EXPECT_EQ(shown[3].rfind("  ZEIGEN sieger bilder=", 0), 0u) << shown[3];
 }
 
 }  // namespace

@@ -1,15 +1,27 @@
 #include "szenen/lauf/bausteine.h"
 
+#include "szenen/buehne/buehne.h"
+#include "szenen/lauf/physik_stoff.h"
 #include "szenen/lauf/wagen_vorrat.h"
+#include "szenen/physik/plan.h"
+#include "szenen/strecke/strecken_netz.h"
 
 namespace quorvalen {
 
 SzenenBausteine default_scene_parts() {
   SzenenBausteine parts;
   parts.assets = load_car_model_cached;
-  parts.stage = [](const SzenenGeraet&, const WorldAssets&) { return std::shared_ptr<Buehne>(); };
+  parts.stage = [](const SzenenGeraet& geraet, const WorldAssets& world) {
+    return std::make_shared<Buehne>(build_stage(geraet, world.car, [&world] { return build_track_mesh(world.track); }));
+  };
   parts.scene = [](std::string_view, const SzenenGeraet&, Buehne&, const WorldAssets&, const Einstellung&) {
     return std::unique_ptr<Szene>();
+  };
+  parts.worker_plan = [] { return plan_pool_workers(); };
+  parts.gravel_state = [](const WorldAssets& world) { return gravel_state_of(world, 1.0f); };
+  parts.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> {
+    // The bottles are held by the winners' hands, which come with the crew figures.
+    return fehler("die Sieger halten keine Flaschen: die Mannschaftsfiguren fehlen in diesem Programm");
   };
   return parts;
 }

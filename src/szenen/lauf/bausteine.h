@@ -1,5 +1,6 @@
 // What the scene runners take from the world and the scenes: the shared world assets, the
-// stage builder and the scene factory. default_scene_parts() gives the program's own.
+// stage builder, the scene factory, the physics workers and the particle stocks the physics
+// measurement steps. default_scene_parts() gives the program's own.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,9 @@
 #include "plattform/ergebnis.h"
 #include "szenen/lauf/probe.h"
 #include "szenen/messen/messen.h"
+#include "szenen/physik/fluessig.h"
+#include "szenen/physik/kies.h"
+#include "szenen/physik/pool.h"
 
 namespace quorvalen {
 
@@ -15,6 +19,9 @@ struct SzenenBausteine {
   std::function<Ergebnis<std::shared_ptr<const WorldAssets>>()> assets;
   StageBuilder stage;
   SzenenBau scene;
+  std::function<WorkerPlan()> worker_plan;
+  std::function<Ergebnis<Kies>(const WorldAssets&)> gravel_state;
+  std::function<Ergebnis<Fluessigkeit>(const WorldAssets&)> fluid_state;
 };
 
 SzenenBausteine default_scene_parts();

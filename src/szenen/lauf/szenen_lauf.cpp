@@ -1,6 +1,7 @@
 #include "szenen/lauf/szenen_lauf.h"
 
 #include "szenen/lauf/gpu_szenen.h"
+#include "szenen/lauf/physik_szenen.h"
 
 namespace quorvalen {
 
@@ -14,7 +15,7 @@ double run_scenes(const SzenenAuftrag& job, Run& run, const LogCallback& log) {
 
 double run_scenes_with(const SzenenAuftrag& job, Run& run, const LogCallback& log, const SzenenBausteine& parts) {
   if (const auto* card = std::get_if<KartenAuftrag>(&job)) return run_gpu_scenes(*card, run, log, parts);
-  return 0;
+  return run_physics_scenes(run, log, parts);
 }
 
 }  // namespace quorvalen

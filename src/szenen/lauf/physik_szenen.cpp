@@ -1,0 +1,269 @@
+#include "szenen/lauf/physik_szenen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "bench/stop_flag.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/priority_guard.h"
+#include "szenen/ergebnis/fortschritt.h"
+#include "szenen/ergebnis/szenen_hash.h"
+#include "szenen/geraet/abbruch.h"
+#include "szenen/geraet/szenen_adapter.h"
+#include "szenen/lauf/auftrag.h"
+#include "szenen/lauf/herzschlag.h"
+#include "szenen/lauf/zeigen.h"
+#include "util/text_format.h"
+
+namespace quorvalen {
+namespace {
+
+constexpr const char* PHYSICS_SCENE_ORDER[] = {"kiesbett", "sieger"};
+
+double seconds_since(SzenenUhr::time_point from) {
+  return std::chrono::duration<double>(SzenenUhr::now() - from).count();
+}
+
+std::string hex16(uint64_t value) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+  return digits;
+}
+
+// The pool's figures after the measured frames, into the record.
+void describe_pool(const Arbeiter& pool, uint64_t frames, SceneCpu& entry) {
+  entry.threads = static_cast<uint32_t>(pool.threads());
+  entry.bound = !pool.pinned() ? "none" : pool.pinned_softly() ? "soft" : "hard";
+  const uint8_t granted = GRANTED_PRIORITY.load();
+  entry.priority = pool.priority_raised() ? "above_normal"
+                   : granted == 0         ? "high"
+                                          : std::string(priority_class_name(granted));
+  entry.sleeps_per_frame =
+      static_cast<double>(pool.worker_sleeps() + pool.caller_sleeps()) / static_cast<double>(frames);
+}
+
+void finish_rate(SzenenUhr::time_point start, uint64_t frames, SceneCpu& entry) {
+  entry.frames = static_cast<uint32_t>(frames);
+  entry.physics_fps = static_cast<double>(frames) / std::max(seconds_since(start), 1e-9);
+}
+
+// Stepped by the caller's thread with the pinned pool; none when a stop cut it short.
+std::optional<SceneCpu> measure_gravel(Kies state, const WorkerPlan& plan) {
+  std::unique_ptr<Arbeiter> pool = start_pool(plan.size(), plan);
+  for (int64_t j = -static_cast<int64_t>(GRAVEL_WARMUP_FRAMES); j < 0; ++j) step_gravel_frame(state, *pool, j, false);
+  reset_gravel_roll(state);
+  pool->clear_statistics();
+  PHYSICS_FRAME.store(0);
+  const SzenenUhr::time_point start = SzenenUhr::now();
+  for (uint64_t f = 0; f < GRAVEL_MEASURED_FRAMES; ++f) {
+    if (STOP_REQUESTED.load()) return std::nullopt;
+    step_gravel_frame(state, *pool, static_cast<int64_t>(f), true);
+    PHYSICS_FRAME.store(f + 1);
+  }
+  SceneCpu entry;
+  finish_rate(start, GRAVEL_MEASURED_FRAMES, entry);
+  entry.checksum = hex16(gravel_checksum(state));
+  describe_pool(*pool, GRAVEL_MEASURED_FRAMES, entry);
+  return entry;
+}
+
+std::optional<SceneCpu> measure_fluid(Fluessigkeit state, const WorkerPlan& plan) {
+  std::unique_ptr<Arbeiter> pool = start_pool(plan.size(), plan);
+  pool->clear_statistics();
+  PHYSICS_FRAME.store(0);
+  const SzenenUhr::time_point start = SzenenUhr::now();
+  for (uint64_t f = 0; f < FLUID_MEASURED_TICKS; ++f) {
+    if (STOP_REQUESTED.load()) return std::nullopt;
+    step_fluid(state, *pool);
+    PHYSICS_FRAME.store(f + 1);
+  }
+  SceneCpu entry;
+  finish_rate(start, FLUID_MEASURED_TICKS, entry);
+  entry.checksum = hex16(fluid_checksum(state));
+  describe_pool(*pool, FLUID_MEASURED_TICKS, entry);
+  return entry;
+}
+
+// The two physics scenes: each measured unshown, then shown when the window has a scene window.
+class SchlussLauf {
+ public:
+  SchlussLauf(Run& run, const LogCallback& log, const SzenenBausteine& parts) : run_(run), log_(log), parts_(parts) {}
+
+  void run() {
+    auto assets = parts_.assets();
+    if (!assets.ok()) {
+      log_("Szenen am Schluss: kein Vorrat - " + assets.fehler());
+      return;
+    }
+    assets_ = *assets;
+    plan_ = parts_.worker_plan();
+    if (plan_.empty()) {
+      log_("Szenen am Schluss: keine Prozessoren - der Plan nennt keinen Prozessor");
+      return;
+    }
+    for (const char* name : PHYSICS_SCENE_ORDER) {
+      if (STOP_REQUESTED.load()) break;
+      if (const SzenenInfo* info = find_scene(name)) scene(*info);
+    }
+    display_ = SzenenProbe{};
+    report_scene_end();
+  }
+
+ private:
+  void scene(const SzenenInfo& info) {
+    const std::optional<std::string_view> key = find_scene_pass(info, 0);
+    if (!key) return;
+    const std::string name(info.name);
+    report_scene_start(info.kurztitel, "", false);
+    log_("Szene " + std::string(info.titel) + ": Physik auf " + std::to_string(plan_.size()) +
+         " Threads, weich gebunden, Vorrang normal");
+    std::optional<SceneCpu> measured;
+    std::string failure;
+    bool panic = false;
+    {
+      Herzschlag heartbeat("scene " + name + " physics", heartbeat_frame_total(info.dauer));
+      try {
+        Ergebnis<std::optional<SceneCpu>> result = measure(name);
+        if (result.ok()) measured = *result;
+        else failure = result.fehler();
+      } catch (...) {
+        failure = panic_payload_text(std::current_exception());
+        panic = true;
+      }
+    }
+    if (!failure.empty() || panic) {
+      log_("  WEGFALL " + name + (panic ? " Panik: " : ": ") + failure);
+      note_diagnostic_text({std::string(*key)}, "", "device_error",
+                           panic ? "panic: " + failure : fmt_abort_cause(failure));
+      return;
+    }
+    if (!measured) return;  // stopped
+    measured->id = std::string(*key);
+    log_("  PHYSIK " + name + " threads=" + std::to_string(measured->threads) + " bindung=" + measured->bound +
+         " bilder=" + std::to_string(measured->frames) +
+         " s=" + fixed_decimals(measured->frames / measured->physics_fps, 3) +
+         " physik_fps=" + fixed_decimals(measured->physics_fps, 2) + " pruefsumme=" + measured->checksum +
+         " schlaf_je_bild=" + fixed_decimals(measured->sleeps_per_frame, 2));
+    const double rate = measured->physics_fps;
+    record_scene_hash(run_).cpu.push_back(std::move(*measured));
+    show(info, rate);
+  }
+
+  Ergebnis<std::optional<SceneCpu>> measure(const std::string& name) {
+    if (name == "kiesbett") {
+      QV_WERT(Kies state, parts_.gravel_state(*assets_));
+      return measure_gravel(std::move(state), plan_);
+    }
+    if (name == "sieger" || name == "siegerehrung") {
+      QV_WERT(Fluessigkeit state, parts_.fluid_state(*assets_));
+      return measure_fluid(std::move(state), plan_);
+    }
+    return fehler("physik kennt " + name + " nicht (kiesbett, sieger)");
+  }
+
+  void show(const SzenenInfo& info, double rate) {
+    const std::string name(info.name);
+    std::unique_ptr<Anzeiger> anzeiger = display_presenter(name);
+    report_scene_start(info.kurztitel, "", true);
+    if (!anzeiger) return;
+
+    const uint64_t z = plan_.size();
+    const uint64_t threads = z >= 3 ? z - 2 : 1;
+    const double frames = std::round(static_cast<double>(info.dauer) * 60.0);
+    double share = 1.0;
+    if (std::isfinite(rate) && rate > 0 && frames > 0) {
+      const double c = std::clamp(static_cast<double>(threads) / static_cast<double>(z), 0.05, 1.0);
+      const double whole_set_s = frames / (c * rate * 0.85);
+      share = std::clamp(15.0 / whole_set_s, 0.05, 1.0);
+    }
+    const float s = static_cast<float>(share);
+    if (s < 0.99999997f)
+      log_("  " + name + " wird mit " + shortest_decimal(s * 100.0f) +
+           " % der Teilchen gezeigt (Rechner zu langsam fuer die ganze Menge)");
+
+    Einstellung settings;
+    settings.threads = threads;
+    settings.last = s;
+    std::unique_ptr<Szene> scene = parts_.scene(info.name, *display_.geraet, *display_.buehne, *assets_, settings);
+    if (!scene) {
+      log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
+      return;
+    }
+    const ZeigeErgebnis shown = show_physics_scene(*display_.geraet, *display_.buehne, *scene, *anzeiger, 0.0);
+    scene.reset();  // its physics thread ends with it
+    if (shown.art == ZeigeErgebnis::Fehler) {
+      log_("  " + name + " beim Zeigen: " + shown.fehler);
+      anzeiger.reset();
+      display_ = SzenenProbe{};
+      display_tried_ = false;  // the next scene tries again
+      return;
+    }
+    log_("  ZEIGEN " + name + " bilder=" + std::to_string(shown.frames) + " lauf_s=" + fixed_decimals(shown.run_s, 2) +
+         " vorlauf_s=" + fixed_decimals(shown.lead_s, 2) + " gewartet_s=" + fixed_decimals(shown.held_s, 2) +
+         (shown.art == ZeigeErgebnis::Gekuerzt ? " gekuerzt=ja" : ""));
+  }
+
+  // A presenter on the display device, which is made at the first scene that gets here.
+  std::unique_ptr<Anzeiger> display_presenter(const std::string& name) {
+    if (display_.geraet) {
+      auto started = start_window_presenter(*display_.geraet);
+      if (!started.ok()) {
+        log_("  " + name + " ohne Bild im Fenster: " + started.fehler());
+        return nullptr;
+      }
+      log_("  Physik zeigt weiter - FENSTER " + (*started)->protokoll);
+      return std::move(started.wert());
+    }
+    if (display_tried_) return nullptr;
+    display_tried_ = true;
+    if (!get_scene_window()) {
+      log_("  Physik ohne Bild im Fenster: the window offers no surface");
+      return nullptr;
+    }
+    auto instance = make_scene_instance();
+    if (!instance.ok()) {
+      log_("  Physik ohne Bild im Fenster: " + instance.fehler());
+      return nullptr;
+    }
+    std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
+    for (size_t i = 0; i < adapters.size(); ++i) {
+      if (adapters[i].facts.type == WGPUAdapterType_CPU && !gpu::software_adapters_admitted()) continue;
+      const WGPUAdapter adapter = adapters[i].adapter.get();
+      auto probe = probe_scene_device(*instance, adapter, *assets_, parts_.stage);
+      if (!probe.ok()) {
+        log_("  Karte " + std::to_string(i + 1) + " zeigt die Physik nicht: " + probe.fehler());
+        continue;
+      }
+      auto started = start_window_presenter(*probe->geraet);
+      if (!started.ok()) {
+        log_("  Karte " + std::to_string(i + 1) + " zeigt die Physik nicht: " + started.fehler());
+        continue;
+      }
+      display_ = std::move(probe.wert());
+      log_("  Physik zeigt " + describe_scene_adapter(i + 1, adapter) + " - FENSTER " + (*started)->protokoll);
+      return std::move(started.wert());
+    }
+    return nullptr;
+  }
+
+  Run& run_;
+  const LogCallback& log_;
+  const SzenenBausteine& parts_;
+  std::shared_ptr<const WorldAssets> assets_;
+  WorkerPlan plan_;
+  SzenenProbe display_;  // the device and stage the physics scenes are shown on
+  bool display_tried_ = false;
+};
+
+}  // namespace
+
+double run_physics_scenes(Run& run, const LogCallback& log, const SzenenBausteine& parts) {
+  const SzenenUhr::time_point start = SzenenUhr::now();
+  if (!SCENES_WANTED.load() || STOP_REQUESTED.load()) return 0;
+  SchlussLauf(run, log, parts).run();
+  return seconds_since(start);
+}
+
+}  // namespace quorvalen
