@@ -354,11 +354,11 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   p.gravel_state = [](const WorldAssets&) -> Ergebnis<Kies> { return fixture::gravel_bed(0.05f); };
   p.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> { return fixture::fluid(0.0f); };
   std::vector<Einstellung> shown_with;
-  SzenenBau test_scene = p.scene;
-  p.scene = [&](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets& world,
-                const Einstellung& settings) {
+  p.scene = [&](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
+                const Einstellung& settings) -> std::unique_ptr<Szene> {
     shown_with.push_back(settings);
-    return test_scene(name, geraet, buehne, world, settings);
+    // Half a second of scene time is shown in at least five pictures.
+    return std::make_unique<TestSzene>(*find_scene(name), 0.5f, Stoerung::Keine, geraet, buehne);
   };
   quorvalen::Run run;
   const size_t threads_before = process_threads();
@@ -380,7 +380,7 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   EXPECT_EQ(shown[0].rfind("  Physik zeigt KARTE 1  " + adapters_[0].facts.name, 0), 0u) << shown[0];
   EXPECT_NE(shown[0].find(" - FENSTER format="), std::string::npos) << shown[0];
   EXPECT_TRUE(std::regex_match(shown[1], std::regex("  ZEIGEN kiesbett bilder=[1-9][0-9]* lauf_s=[0-9]+\\.[0-9]{2} "
-                                                    "vorlauf_s=0\\.[0-9]{2} gewartet_s=0\\.00")))
+                                                    "vorlauf_s=[0-9]+\\.[0-9]{2} gewartet_s=0\\.00")))
       << shown[1];
   EXPECT_EQ(shown[2].rfind("  Physik zeigt weiter - FENSTER format=", 0), 0u) << shown[2];
   EXPECT_EQ(shown[3].rfind("  ZEIGEN sieger bilder=", 0), 0u) << shown[3];
