@@ -4,7 +4,6 @@
 #include "szenen/lauf/physik_stoff.h"
 #include "szenen/lauf/wagen_vorrat.h"
 #include "szenen/physik/plan.h"
-#include "szenen/strecke/strecken_netz.h"
 
 namespace quorvalen {
 
@@ -12,7 +11,7 @@ SzenenBausteine default_scene_parts() {
   SzenenBausteine parts;
   parts.assets = load_car_model_cached;
   parts.stage = [](const SzenenGeraet& geraet, const WorldAssets& world) {
-    return std::make_shared<Buehne>(build_stage(geraet, world.car, [&world] { return build_track_mesh(world.track); }));
+    return std::make_shared<Buehne>(build_stage(geraet, world));
   };
   parts.scene = [](std::string_view, const SzenenGeraet&, Buehne&, const WorldAssets&, const Einstellung&) {
     return std::unique_ptr<Szene>();
