@@ -20,8 +20,9 @@ endfunction()
 # One GoogleTest executable per test folder; every test case becomes a CTest test.
 # SHARES_RUNS_FOLDER: the tests use runs/ beside the programs in the build folder, which every
 # such test program shares, so CTest never runs two of them at once.
+# PROCESSORS n: each test keeps n processors busy, which CTest counts against its -j.
 function(quorvalen_unit_tests)
-  cmake_parse_arguments(T "SHARES_RUNS_FOLDER" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "SHARES_RUNS_FOLDER" "NAME;PROCESSORS" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()  # a test folder that has no tests yet
@@ -35,6 +36,9 @@ function(quorvalen_unit_tests)
   set(properties TIMEOUT 300)
   if(T_SHARES_RUNS_FOLDER)
     list(APPEND properties RESOURCE_LOCK runs_beside_the_programs)
+  endif()
+  if(T_PROCESSORS)
+    list(APPEND properties PROCESSORS ${T_PROCESSORS})
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
