@@ -34,7 +34,7 @@ std::string interrupted_run_text(int signal_number, RunKept kept) {
 int interrupted_exit_code() { return INTERRUPTED_EXIT_CODE.load(); }
 
 RunInterruption::RunInterruption() : catcher_(STOP_REQUESTED) {
-  watcher_ = start_thread("quorvalen-abbruch", [this] { watch(); });
+  watcher_ = start_thread("abbruch", [this] { watch(); });
 }
 
 RunInterruption::~RunInterruption() {
