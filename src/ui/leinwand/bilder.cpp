@@ -1,6 +1,7 @@
 // Pixel images on the canvas: RGBA images, coverage masks, scaled pixel blocks, resampling.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/leinwand/leinwand.h"
 #include "ui/leinwand/mischen.h"
@@ -78,16 +79,17 @@ void draw_pixels_scaled(Leinwand& canvas, Rect rect, PixelBlock block) {
   const std::int64_t col_end = std::min<std::int64_t>(saturate_u32(dw), canvas.width - left);
   const std::int64_t row_begin = std::max<std::int64_t>(0, -top);
   const std::int64_t row_end = std::min<std::int64_t>(saturate_u32(dh), canvas.height - top);
+  // Every row takes its source columns from the same places.
+  std::vector<std::uint32_t> source_column;
+  for (std::int64_t i = col_begin; i < col_end; ++i) {
+    source_column.push_back(std::min(saturate_u32(std::floor((static_cast<float>(i) + 0.5f + ox) / s)), pw - 1));
+  }
   for (std::int64_t j = row_begin; j < row_end; ++j) {
     const std::uint32_t sy =
         std::min(saturate_u32(std::floor((static_cast<float>(j) + 0.5f + oy) / s)), ph - 1);
     const std::uint32_t* source = &block.words[static_cast<std::size_t>(sy) * pw];
-    std::uint32_t* target = &canvas.pixels[static_cast<std::size_t>(top + j) * canvas.width];
-    for (std::int64_t i = col_begin; i < col_end; ++i) {
-      const std::uint32_t sx =
-          std::min(saturate_u32(std::floor((static_cast<float>(i) + 0.5f + ox) / s)), pw - 1);
-      target[left + i] = source[sx] & 0x00FFFFFFu;
-    }
+    std::uint32_t* target = &canvas.pixels[static_cast<std::size_t>(top + j) * canvas.width + left + col_begin];
+    for (std::size_t k = 0; k < source_column.size(); ++k) target[k] = source[source_column[k]] & 0x00FFFFFFu;
   }
 }
 

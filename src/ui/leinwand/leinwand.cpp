@@ -35,7 +35,18 @@ void blend_pixel(Leinwand& canvas, std::int32_t x, std::int32_t y, std::uint32_t
 }
 
 void blend_all(Leinwand& canvas, std::uint32_t colour, float a) {
-  for (std::uint32_t& pixel : canvas.pixels) pixel = blend_word(pixel, colour, a);
+  // With one colour and one weight each channel's result depends on its old value alone:
+  // blended once per value into a table, a whole-window dimming costs a lookup per channel.
+  std::uint32_t table[3][256];
+  for (int channel = 0; channel < 3; ++channel) {
+    const int shift = 16 - 8 * channel;
+    for (std::uint32_t value = 0; value < 256; ++value) {
+      table[channel][value] = blend_word(value << shift, colour, a) & (0xFFu << shift);
+    }
+  }
+  for (std::uint32_t& pixel : canvas.pixels) {
+    pixel = table[0][(pixel >> 16) & 0xFFu] | table[1][(pixel >> 8) & 0xFFu] | table[2][pixel & 0xFFu];
+  }
 }
 
 }  // namespace quorvalen

@@ -1,41 +1,20 @@
 // Small canvases compared pixel for pixel with committed pictures, where every value comes
-// from our own arithmetic: shapes, the scaled logo and a paragraph of text. A picture that
-// differs is kept in the artefact folder beside the build, to look at and to take over.
+// from our own arithmetic: shapes, the scaled logo and a paragraph of text.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
-#include "png_writer.h"
+#include "ui/golden_picture.h"
 #include "ui/leinwand/leinwand.h"
 #include "ui/marke/marke.h"
-#include "ui/png/png.h"
 #include "ui/schrift/glyphen.h"
 #include "ui/schrift/text.h"
 
 namespace quorvalen {
 namespace {
 
-namespace fs = std::filesystem;
-
 void expect_golden(const Leinwand& canvas, const std::string& name) {
-  const PngBild drawn = canvas_image(canvas);
-  fs::create_directories(QUORVALEN_TEST_ARTEFACT_DIR);
-  std::ofstream(fs::path(QUORVALEN_TEST_ARTEFACT_DIR) / name, std::ios::binary) << encode_png(drawn);
-
-  std::ifstream in(fs::path(QUORVALEN_TEST_DATA_DIR) / name, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden picture " << name;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  const Ergebnis<PngBild> golden = decode_png(bytes.str());
-  ASSERT_TRUE(golden.ok()) << name << ": " << golden.fehler();
-  ASSERT_EQ(golden->width, drawn.width) << name;
-  ASSERT_EQ(golden->height, drawn.height) << name;
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < drawn.pixels.size(); ++i) differing += drawn.pixels[i] != golden->pixels[i];
-  EXPECT_EQ(differing, 0u) << name << " differs from the golden picture; see " << QUORVALEN_TEST_ARTEFACT_DIR;
+  quorvalen::expect_golden(canvas, QUORVALEN_TEST_DATA_DIR, QUORVALEN_TEST_ARTEFACT_DIR, name);
 }
 
 TEST(Golden, ShapesWithAntiAliasedEdges) {
@@ -61,19 +40,6 @@ TEST(Golden, LogoInTheHeader) {
   Leinwand canvas(110, 44);
   draw_image(canvas, logo_at_height(34), 6, 5);
   expect_golden(canvas, "logo_34.png");
-}
-
-// The text picture holds only with the DejaVu files it was drawn with (fonts-dejavu-core
-// 2.37, pinned by the install script); another version draws other outlines.
-bool pinned_fonts() {
-  const std::pair<const char*, std::uintmax_t> files[] = {{"DejaVuSans.ttf", 759720},
-                                                          {"DejaVuSans-Bold.ttf", 708920},
-                                                          {"DejaVuSansMono.ttf", 343140}};
-  for (const auto& [file, size] : files) {
-    std::error_code error;
-    if (fs::file_size(fs::path("/usr/share/fonts/truetype/dejavu") / file, error) != size) return false;
-  }
-  return true;
 }
 
 TEST(Golden, ParagraphOfText) {
