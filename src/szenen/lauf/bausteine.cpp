@@ -2,6 +2,7 @@
 
 #include "szenen/buehne/buehne.h"
 #include "szenen/lauf/physik_stoff.h"
+#include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/wagen_vorrat.h"
 #include "szenen/physik/plan.h"
 
@@ -13,9 +14,7 @@ SzenenBausteine default_scene_parts() {
   parts.stage = [](const SzenenGeraet& geraet, const WorldAssets& world) {
     return std::make_shared<Buehne>(build_stage(geraet, world));
   };
-  parts.scene = [](std::string_view, const SzenenGeraet&, Buehne&, const WorldAssets&, const Einstellung&) {
-    return std::unique_ptr<Szene>();
-  };
+  parts.scene = build_scene;
   parts.worker_plan = [] { return plan_pool_workers(); };
   parts.gravel_state = [](const WorldAssets& world) { return gravel_state_of(world, 1.0f); };
   parts.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> {
