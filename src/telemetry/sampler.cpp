@@ -1,7 +1,5 @@
 #include "telemetry/sampler.h"
 
-#include <vector>
-
 #include "plattform/thread.h"
 #include "telemetry/clock_probe.h"
 #include "telemetry/telemetry_summary.h"
@@ -14,17 +12,6 @@ constexpr auto ROUND = std::chrono::seconds(1);
 constexpr auto SLICE = std::chrono::milliseconds(50);
 constexpr auto FIRST_ROUND_WAIT = std::chrono::seconds(10);
 constexpr auto END_WAIT = std::chrono::seconds(5);
-
-// Samplers that did not end in time. Never destroyed, so process exit does not end a
-// thread object that still runs; the thread itself holds everything it touches.
-std::mutex& abandoned_lock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-std::vector<std::thread>& abandoned_threads() {
-  static auto* threads = new std::vector<std::thread>;
-  return *threads;
-}
 
 struct SamplerShared {
   std::shared_ptr<std::atomic<bool>> stop;
@@ -93,9 +80,10 @@ bool end_sampler(TelemetryHandle& handle) {
     handle.thread->join();
     return true;
   }
+  // Detached, it finishes on its own whenever the stuck call returns: the thread holds
+  // everything it touches, and no thread object is left to end with the process.
   handle.abandoned->store(true);
-  std::lock_guard<std::mutex> guard(abandoned_lock());
-  abandoned_threads().push_back(std::move(*handle.thread));
+  handle.thread->detach();
   return false;
 }
 

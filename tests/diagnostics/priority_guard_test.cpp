@@ -39,7 +39,7 @@ TEST(PriorityGuard, GrantedRaiseCoversEveryThreadAndRestoresIt) {
   EXPECT_EXIT(
       {
         // A thread that exists before the raise must be raised and restored as well.
-        pid_t other = 0;
+        std::atomic<pid_t> other{0};
         std::atomic<bool> done{false};
         std::thread worker([&] {
           other = ::gettid();
@@ -50,9 +50,9 @@ TEST(PriorityGuard, GrantedRaiseCoversEveryThreadAndRestoresIt) {
         PriorityGuard guard = raise_priority([&](const std::string& line) { lines.push_back(line); });
         bool raised = lines == std::vector<std::string>{"Prozessprioritaet beim Messen: high"} &&
                       GRANTED_PRIORITY.load() == 5 && nice_of_thread(::gettid()) == -10 &&
-                      nice_of_thread(other) == -10;
+                      nice_of_thread(other.load()) == -10;
         restore_priority(guard);
-        bool restored = nice_of_thread(::gettid()) == 0 && nice_of_thread(other) == 0 && GRANTED_PRIORITY.load() == 5;
+        bool restored = nice_of_thread(::gettid()) == 0 && nice_of_thread(other.load()) == 0 && GRANTED_PRIORITY.load() == 5;
         done = true;
         worker.join();
         std::_Exit(raised && restored ? 0 : 1);

@@ -17,7 +17,8 @@
 
 namespace {
 
-[[gnu::noinline]] int read_through(volatile int* pointer) { return *pointer; }
+// The null read must reach the crash handler as SIGSEGV, also where null checks are compiled in.
+[[gnu::noinline, gnu::no_sanitize("null")]] int read_through(volatile int* pointer) { return *pointer; }
 
 }  // namespace
 
