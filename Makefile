@@ -1,8 +1,9 @@
 # make run: set up, build and do a console measuring run.  make test: set up, build, test.
+# make sanitize: the test suite under ASan+UBSan and under TSan (build-asan/, build-tsan/).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean sanitize
 
 deps:
 	bash scripts/install-deps.sh $(CURDIR)/$(BUILD)/lib
@@ -16,6 +17,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The machine is usually shared while this runs: 3 jobs unless JOBS is given.
+sanitize:
+	bash scripts/sanitize.sh $(if $(filter file,$(origin JOBS)),3,$(JOBS))
 
 clean:
 	rm -rf $(BUILD)
