@@ -66,9 +66,11 @@ run_tree() {
   [ -n "${FAILED[$tree]}" ] && printf '%s\n' "${FAILED[$tree]}" | sed 's/^/   failed: /'
 }
 
-# The first line that names the finding, e.g. "SUMMARY: AddressSanitizer: heap-use-after-free ...".
+# The first line that names the finding, e.g. "SUMMARY: AddressSanitizer: heap-use-after-free ...",
+# without the process id, so that the same finding in several processes reads the same.
 report_headline() {
-  grep -m 1 '^SUMMARY:' "$1" || grep -m 1 -E 'ERROR|WARNING' "$1" || head -n 1 "$1"
+  { grep -m 1 '^SUMMARY:' "$1" || grep -m 1 -E 'ERROR|WARNING' "$1" || head -n 1 "$1"; } |
+    sed -E 's/^==[^=]*==[0-9]+==//'
 }
 
 # One line per distinct finding of a tree: how many processes reported it and one report file.
