@@ -148,8 +148,13 @@ TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
   const fs::path huge = store() / "0000000000000000000000000Z.json";
   write_file(huge, "");
   fs::resize_file(huge, std::uintmax_t{3} << 30);  // sparse: takes no disk space
-  // Reading it whole would need more memory than the program may take here.
+  // Reading it whole would need more memory than the program may take here. The sanitizers
+  // reserve far more address space than that for themselves, so their builds run uncapped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::vector<std::string> little_memory;
+#else
   const std::vector<std::string> little_memory = {"prlimit", "--as=1073741824", "--"};
+#endif
 
   Launch retry = launch({"--retry"});
   retry.wrapper = little_memory;
