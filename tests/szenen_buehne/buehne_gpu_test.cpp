@@ -117,6 +117,41 @@ TEST_F(StageOnSoftwareGpu, OneFrameShowsTrackCarAndSky) {
   }
 }
 
+// A wheel off the car is drawn again as instance 9 from its own Teil record; a hidden car draws
+// none of its parts and no extra wheel.
+TEST_F(StageOnSoftwareGpu, ExtraWheelsAndTheHiddenCar) {
+  Buehne b = build();
+  const Ausgabe ausgabe = make_output(*geraet_->device, WGPUTextureFormat_RGBA8Unorm);
+  const Aufnahme aufnahme = probe_frame();
+  fill_world_uniform(b, aufnahme);
+  place_car(b);
+  const Vec3 frei{2.5f, 0.33f, 2.5f};  // on the asphalt between camera and car
+  const Mat4 lage = translation(frei);
+  const Teil rad{lage, lage, {0, 0, 0.33f, 0}, {}};
+  wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.teile.get(), 9 * sizeof(Teil), &rad, sizeof(rad));
+  Bildziel ziel{ausgabe.sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, *geraet_, b, nullptr};
+  const auto render = [&](bool wagen, std::vector<std::uint32_t> extra) {
+    b.extra_raeder = std::move(extra);
+    BuehnenBild bild;
+    bild.wagen = wagen;
+    encode_stage_frame(ziel, 0, bild);
+    encode_final_pass(ziel, 0);
+    return read_output(*geraet_->device, ausgabe);
+  };
+  const auto [rx, ry] = project(aufnahme.kamera, frei + Vec3{0.15f, 0, 0});  // the tyre's flank
+  const auto [cx, cy] = project(aufnahme.kamera, {0, 0.9f, -1});
+  const auto ohne = render(true, {});
+  const auto mit = render(true, {0});
+  const auto versteckt = render(false, {0});
+  save_picture(mit, "extra_rad.png");
+  EXPECT_FALSE(gpu_error().has_value());
+  const auto sum = [](std::array<std::uint8_t, 3> p) { return p[0] + p[1] + p[2]; };
+  EXPECT_LT(sum(pixel_at(mit, rx, ry)) + 30, sum(pixel_at(ohne, rx, ry))) << "no dark tyre where the extra wheel stands";
+  EXPECT_EQ(pixel_at(versteckt, rx, ry), pixel_at(ohne, rx, ry));
+  const auto lack = pixel_at(versteckt, cx, cy);
+  EXPECT_LT(lack[0], 2 * lack[1]) << "the hidden car's paint shows";
+}
+
 // Every track material on a tile of its own, seen from above in the sun: none may come out
 // black (a NaN or a broken branch), and the picture shows the whole table to a person.
 TEST_F(StageOnSoftwareGpu, EveryTrackMaterialLightsItsTile) {
