@@ -1,21 +1,7 @@
 #include "szenen/physik/gitter.h"
 
-#include <cmath>
-
 namespace quorvalen {
 namespace {
-
-constexpr int64_t BIAS = int64_t{1} << 20;
-constexpr uint64_t FIELD = (uint64_t{1} << 21) - 1;
-
-int32_t cell_coordinate(float coordinate, float cell_size) {
-  const float q = std::floor(coordinate / cell_size);
-  if (!std::isfinite(q)) return 0;
-  return saturating_i32(q);
-}
-
-uint64_t biased(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v) + BIAS) & FIELD; }
-int32_t unbiased(uint64_t field) { return static_cast<int32_t>(static_cast<int64_t>(field & FIELD) - BIAS); }
 
 // Wrapping addition of a small step, without signed overflow.
 int32_t step_by(int32_t v, int32_t d) {
@@ -23,22 +9,6 @@ int32_t step_by(int32_t v, int32_t d) {
 }
 
 }  // namespace
-
-CellCoords cell_of(Vec3 p, float cell_size) {
-  return {cell_coordinate(p.x, cell_size), cell_coordinate(p.y, cell_size), cell_coordinate(p.z, cell_size)};
-}
-
-uint64_t cell_code(CellCoords c) { return biased(c.x) | biased(c.y) << 21 | biased(c.z) << 42; }
-
-CellCoords cell_from_code(uint64_t code) { return {unbiased(code), unbiased(code >> 21), unbiased(code >> 42)}; }
-
-uint32_t grid_key(CellCoords c) {
-  uint32_t h = static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u ^
-               static_cast<uint32_t>(c.z) * 83492791u;
-  h ^= h >> 15;
-  h *= 0x85EBCA77u;
-  return (h & 0xFFFFFu) ^ (h >> 13);
-}
 
 void grid_resize(Gitter& grid, uint64_t n, bool keep_cell_codes) {
   grid.keys.resize(n);
@@ -63,10 +33,12 @@ void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t
       }
     }
   }
+  // Written whether occupied or not, kept by counting only occupied ones: no branch to mispredict.
   out.count = 0;
   for (k = 0; k < 27; ++k) {
     const GridSlot& slot = slots[keys[k]];
-    if (slot.stamp == step) out.cells[out.count++] = {slot.start, slot.end, cell_code(cells[k])};
+    out.cells[out.count] = {slot.start, slot.end, cell_code(cells[k])};
+    out.count += slot.stamp == step ? 1 : 0;
   }
 }
 

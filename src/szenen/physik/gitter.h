@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -51,14 +52,48 @@ struct Gitter {
   uint32_t step = 0;  // stamps the slots written in this step; the first step is 1
 };
 
+namespace grid_detail {
+
+inline constexpr int64_t BIAS = int64_t{1} << 20;
+inline constexpr uint64_t FIELD = (uint64_t{1} << 21) - 1;
+
+inline int32_t cell_coordinate(float coordinate, float cell_size) {
+  const float q = std::floor(coordinate / cell_size);
+  if (!std::isfinite(q)) return 0;
+  return saturating_i32(q);
+}
+
+inline uint64_t biased(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v) + BIAS) & FIELD; }
+inline int32_t unbiased(uint64_t field) { return static_cast<int32_t>(static_cast<int64_t>(field & FIELD) - BIAS); }
+
+}  // namespace grid_detail
+
 // floor(coordinate ÷ cell size) per axis; a quotient that is not finite gives 0, one beyond
 // the 32-bit range its end.
-CellCoords cell_of(Vec3 p, float cell_size);
+inline CellCoords cell_of(Vec3 p, float cell_size) {
+  using grid_detail::cell_coordinate;
+  return {cell_coordinate(p.x, cell_size), cell_coordinate(p.y, cell_size), cell_coordinate(p.z, cell_size)};
+}
+
 // The three coordinates biased by 2^20, 21 bits each: x in bits 0-20, y 21-41, z 42-62.
-uint64_t cell_code(CellCoords c);
-CellCoords cell_from_code(uint64_t code);
+inline uint64_t cell_code(CellCoords c) {
+  using grid_detail::biased;
+  return biased(c.x) | biased(c.y) << 21 | biased(c.z) << 42;
+}
+
+inline CellCoords cell_from_code(uint64_t code) {
+  using grid_detail::unbiased;
+  return {unbiased(code), unbiased(code >> 21), unbiased(code >> 42)};
+}
+
 // The 20-bit hash key of a cell (all arithmetic on wrapping 32-bit words).
-uint32_t grid_key(CellCoords c);
+inline uint32_t grid_key(CellCoords c) {
+  uint32_t h = static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u ^
+               static_cast<uint32_t>(c.z) * 83492791u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  return (h & 0xFFFFFu) ^ (h >> 13);
+}
 
 // The key pass for particle i (called from a solver's integration kernel): its key and index,
 // and its cell code when the grid keeps them.
