@@ -1,5 +1,8 @@
 #include "szenen/szene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -13,6 +16,13 @@ std::string debug_float(float value) {
 }
 
 }  // namespace
+
+std::uint32_t scaled_pass_amount(const Einstellung& einstellung, std::size_t pass, float nominal) {
+  const float menge = std::round(einstellung.faktoren.at(pass) * nominal * einstellung.last);
+  if (!(menge >= 1.0f)) return 1;  // NaN too
+  if (menge >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(menge);
+}
 
 std::string debug_text(const Einstellung& einstellung) {
   std::string text = "Einstellung { faktoren: [";

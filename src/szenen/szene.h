@@ -41,6 +41,10 @@ struct Einstellung {
 // "Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, schreibrate: 1500.0 }"
 std::string debug_text(const Einstellung& einstellung);
 
+// The amount a measured pass draws: faktoren[pass] x nominal x last, rounded half away from
+// zero, at least 1, saturated at the largest u32.
+std::uint32_t scaled_pass_amount(const Einstellung& einstellung, std::size_t pass, float nominal);
+
 // One scene object: built by the scene factory, driven by one thread at a time.
 class Szene {
  public:

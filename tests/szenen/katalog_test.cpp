@@ -99,5 +99,21 @@ TEST(SceneInterface, SettingsDebugText) {
             "Einstellung { faktoren: [1.0, 0.25, 1.0, 1.0], last: 0.53125, threads: 6, schreibrate: 1500.0 }");
 }
 
+TEST(SceneInterface, PassAmountsScaleWithTheirFactorAndTheLoad) {
+  struct Fall {
+    float faktor, last, nominal;
+    std::uint32_t menge;
+  };
+  for (const Fall f : {Fall{1, 1, 1800, 1800}, Fall{1, 1, 18000000, 18000000}, Fall{1, 1, 4, 4},
+                       Fall{0.5f, 0.25f, 4, 1}, Fall{1, 0.0001f, 1800, 1}, Fall{-1, 1, 1800, 1},
+                       Fall{1, 1.0f / 30, 1800, 60}, Fall{0.125f, 1, 4, 1}, Fall{0.375f, 1, 4, 2},
+                       Fall{1e6f, 1e6f, 1800, 4294967295u}}) {
+    Einstellung e;
+    e.faktoren[1] = f.faktor;
+    e.last = f.last;
+    EXPECT_EQ(scaled_pass_amount(e, 1, f.nominal), f.menge) << f.faktor << " x " << f.nominal << " x " << f.last;
+  }
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -1,8 +1,32 @@
 #include "szenen/buehne/szenen_bild.h"
 
+#include "plattform/fatal.h"
 #include "szenen/geraet/zeitmessung.h"
+#include "szenen/wagen/modell.h"
 
 namespace quorvalen {
+namespace {
+
+const WagenTeil& wheel_part(const WagenModell& wagen, std::size_t rad) {
+  if (wagen.teile.size() < 1 + RAEDER) {
+    fatal_error("das Wagenmodell hat " + std::to_string(wagen.teile.size()) + " Teile, die Szenen brauchen die vier Raeder");
+  }
+  return wagen.teile[1 + rad];
+}
+
+}  // namespace
+
+std::array<Vec3, RAEDER> wheel_pivots(const WagenModell& wagen) {
+  std::array<Vec3, RAEDER> drehpunkte;
+  for (std::size_t k = 0; k < RAEDER; ++k) drehpunkte[k] = wheel_part(wagen, k).drehpunkt;
+  return drehpunkte;
+}
+
+std::array<float, RAEDER> wheel_radii(const WagenModell& wagen) {
+  std::array<float, RAEDER> radien{};
+  for (std::size_t k = 0; k < RAEDER; ++k) radien[k] = wheel_radius(wheel_part(wagen, k));
+  return radien;
+}
 
 void write_car_frame(Buehne& buehne, const WagenZustand& jetzt, const WagenZustand& vorher, const Lichter& lichter) {
   std::array<Teil, WAGEN_TEILE> teile = car_part_poses(buehne.wagen.radradien, jetzt);

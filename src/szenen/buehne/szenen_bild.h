@@ -1,6 +1,6 @@
 // What every scene frame does besides the stage passes: the car's part records with the
 // previous frame's placements (so the motion target sees the car move), and the timestamp
-// writes of a measured pass.
+// writes of a measured pass. And the wheels' facts the scenes copy from the car model.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,17 @@
 #include "szenen/szene.h"
 
 namespace quorvalen {
+
+struct WagenModell;
+
+// Every frame also places the car and the camera where they were 1/60 s earlier: that gives the
+// motion target true motion vectors.
+inline constexpr float VORIGES_BILD = 1.0f / 60;
+
+// The pivots (car coordinates) and radii of car parts 1 to 4, the wheels. A model with fewer
+// than five parts ends the program: the scenes cannot place its wheels.
+std::array<Vec3, RAEDER> wheel_pivots(const WagenModell& wagen);
+std::array<float, RAEDER> wheel_radii(const WagenModell& wagen);
 
 // Writes the nine part records of `jetzt` with the placements and spin angles of `vorher`
 // (the car 1/60 s earlier), empties the list of extra wheels, and writes the light switches.

@@ -1,10 +1,13 @@
 #include "szenen/lauf/szenen_fabrik.h"
 
+#include "szenen/burnout/burnout.h"
+
 namespace quorvalen {
 
-std::unique_ptr<Szene> build_scene(std::string_view, const SzenenGeraet&, Buehne&, const WorldAssets&,
-                                   const Einstellung&) {
+std::unique_ptr<Szene> build_scene(std::string_view name, const SzenenGeraet& geraet, Buehne& buehne,
+                                   const WorldAssets& assets, const Einstellung& einstellung) {
   // The seven scenes enter here as they are built.
+  if (name == "burnout") return std::make_unique<Burnout>(geraet, buehne, assets, einstellung);
   return nullptr;
 }
 
