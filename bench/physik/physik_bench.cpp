@@ -1,8 +1,8 @@
 // Figures of the particle physics (not a test): the gravel and fluid stocks at full size run as
 // the physics scenes run them (40 warm-up frames and 389 frames of gravel; 359 fluid ticks) on a
 // pool placed on the first N processors of the worker plan, for N = 1, 2, 4, ... and all; then
-// the radix sort and the grid build alone. Each stock runs in a child process of its own, so
-// its peak memory is its own. The figures mean something only on an idle machine: the load
+// the radix sort and the grid build alone, on the world every scene shares. Each stock runs in a
+// child process of its own, so its peak memory is its own. The figures mean something only on an idle machine: the load
 // average is printed before and after.
 //
 //   quorvalen-physik-bench [kies] [sieger] [bausteine] [--threads 1,2,8] [--frames N]
@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
     thread_counts.push_back(all);
   }
   if (thread_counts.front() != 1) thread_counts.insert(thread_counts.begin(), 1);
+  fixture::world();  // built here, so the stocks' children start with it and count only themselves
   std::printf("worker plan: %llu processors, %llu physical cores; load average before: %s\n",
               static_cast<unsigned long long>(all), static_cast<unsigned long long>(physical_cores), load_average().c_str());
 

@@ -17,7 +17,7 @@ void expect_near(Vec3 a, Vec3 b, float tolerance) {
 
 TEST(PodiumBottles, HeldInBothHandsBeforeAndRaisedAfter) {
   const WinnerHands hands = fixture::chest_hands();
-  const Vec3 p = fixture::PODIUM;
+  const Vec3 p = fixture::podium();
   const float table_speed[3] = {9.5f, 8.5f, 8.5f};
   const float table_heading[3] = {3.1415927f, 2.489f, -2.489f};
   const std::array<WinnerBottle, 3> early = podium_bottles(p, -0.5f, hands);
@@ -45,9 +45,9 @@ TEST(PodiumBottles, HeldInBothHandsBeforeAndRaisedAfter) {
 }
 
 TEST(PodiumBottles, TheFluidReadsTheBottlesOfItsTick) {
-  const BottleSource source = podium_bottle_source(fixture::PODIUM, fixture::chest_hands());
+  const BottleSource source = podium_bottle_source(fixture::podium(), fixture::chest_hands());
   const Bottles b = source(30);
-  const std::array<WinnerBottle, 3> w = podium_bottles(fixture::PODIUM, 0.5f, fixture::chest_hands());
+  const std::array<WinnerBottle, 3> w = podium_bottles(fixture::podium(), 0.5f, fixture::chest_hands());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(b[i].mouth.x, w[i].nozzle.x);
     EXPECT_EQ(b[i].direction.y, w[i].axis.y);

@@ -9,7 +9,12 @@
 namespace quorvalen {
 namespace {
 
-using fixture::PODIUM;
+// The car's height in the field at a point of the car's own frame (model x and z).
+float car_height_below(const Fluessigkeit& f, float model_x, float model_z) {
+  const uint32_t i = static_cast<uint32_t>(std::floor((model_x - f.car.origin_x) / 0.03f));
+  const uint32_t k = static_cast<uint32_t>(std::floor((model_z - f.car.origin_z) / 0.03f));
+  return f.car.heights[k * f.car.nx + i];
+}
 
 TEST(FluidState, DropletCountAndCarHeightField) {
   struct Case {
@@ -26,16 +31,19 @@ TEST(FluidState, DropletCountAndCarHeightField) {
   EXPECT_EQ(f.spray_pattern.size(), 4096u);
   EXPECT_EQ(f.spray_pattern[0][0], 0.0f);
   EXPECT_EQ(f.spray_pattern[0][1], 0.0f);
-  // The car: 2.034 m + 0.06 margin wide in 3 cm cells, plus three.
-  EXPECT_EQ(f.car.nx, static_cast<uint32_t>(std::ceil((1.017f - (-1.017f - 0.06f)) / 0.03f)) + 3);
-  auto height_at = [&](float model_x, float model_z) {
-    const uint32_t i = static_cast<uint32_t>(std::floor((model_x - f.car.origin_x) / 0.03f));
-    const uint32_t k = static_cast<uint32_t>(std::floor((model_z - f.car.origin_z) / 0.03f));
-    return f.car.heights[k * f.car.nx + i];
-  };
-  EXPECT_FLOAT_EQ(height_at(0.0f, 0.0f), 1.1f);   // cockpit
-  EXPECT_FLOAT_EQ(height_at(0.9f, 2.0f), 0.6f);   // tub
-  EXPECT_FLOAT_EQ(height_at(-1.05f, 0.0f), 0.0f); // beside the car
+  // The car's body in 3 cm cells: its box plus a margin of two cells, plus three.
+  const WagenTeil& body = fixture::world().car.teile[wagen_teil::AUFBAU];
+  EXPECT_EQ(f.car.origin_x, body.kasten_min.x - 0.06f);
+  EXPECT_EQ(f.car.nx, static_cast<uint32_t>(std::ceil((body.kasten_max.x - f.car.origin_x) / 0.03f)) + 3);
+  EXPECT_EQ(f.car.heights.size(), static_cast<size_t>(f.car.nx) * f.car.nz);
+  float highest = 0.0f;
+  for (float h : f.car.heights) highest = std::max(highest, h);
+  EXPECT_NEAR(highest, body.kasten_max.y, 0.01f);  // the top vertex sets its cell
+  for (uint32_t k = 0; k < f.car.nz; ++k) {
+    ASSERT_EQ(f.car.heights[k * f.car.nx], 0.0f);  // the margin beside the car
+    ASSERT_EQ(f.car.heights[k * f.car.nx + f.car.nx - 1], 0.0f);
+  }
+  EXPECT_GT(car_height_below(f, 0.0f, 0.0f), 0.3f);  // the middle of the car
 }
 
 TEST(FluidStep, NothingIsBornBefore035SecondsAndAllBy3Seconds) {
@@ -120,19 +128,22 @@ TEST(FluidStep, NeighboursPushEachOtherApartAlike) {
 }
 
 TEST(FluidStep, Colliders) {
-  const Vec3 p = PODIUM;
+  const Vec3 p = fixture::podium();
+  // The parked car stands turned a quarter: its model z runs along world x, its model x
+  // against world z, about (P.x + 0.5, P.z − 10.5).
+  const float middle = car_height_below(fixture::fluid(0.0005f), 0.0f, 0.0f);
+  const Vec3 car{p.x + 0.5f, 0.0f, p.z - 10.5f};
   struct Case {
     const char* what;
     Tropfen in;
-    float y_after;
-    float x_after;  // NaN: not checked
+    float y_after;  // NaN: not checked
+    float x_after;
   } cases[] = {
       {"ground", droplet({1, 0.01f, 1}, {1.2f, -2, 0}), 0.003f, 1 + 0.6f * (1.2f / 60.0f)},
       {"top of the first place", droplet({p.x, p.y + 1.25f, p.z}, {1.2f, -5, 0}), p.y + 1.2f + 0.003f,
        p.x + 0.6f * (1.2f / 60.0f)},
-      {"onto the parked car's cockpit", droplet({p.x + 0.5f, 1.12f, p.z - 10.5f}, {0.6f, -3, 0}), 1.103f,
-       p.x + 0.5f + 0.7f * (0.6f / 60.0f)},
-      {"into the car's side", droplet({p.x + 2.5f, 0.3f, p.z - 10.5f}, {-3, 0, 0}), NAN, p.x + 2.5f},
+      {"onto the parked car", droplet({car.x, middle + 0.02f, car.z}, {0.0f, -3, 0}), middle + 0.003f, car.x},
+      {"into the car's side", droplet({car.x, 0.1f, car.z}, {-3, 0, 0}), NAN, car.x},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

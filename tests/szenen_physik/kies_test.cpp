@@ -20,7 +20,7 @@ TEST(GravelBed, StonesFillTheTrapOffTheTrack) {
       {0.05f, 0.026f / std::cbrt(0.05f), 2'000, 5'000},
       {8.0f, 0.013f, 400'000, 500'000},
   };
-  const TrapRecord trap = fixture::corner_trap();
+  const TrapRecord trap = fixture::trap();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.share);
     const Kies k = fixture::gravel_bed(c.share);
@@ -46,6 +46,16 @@ TEST(GravelBed, StonesFillTheTrapOffTheTrack) {
       ASSERT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
     }
   }
+}
+
+TEST(GravelBed, FromTheWorldsTrapAndTheCarsWheels) {
+  const WorldAssets& world = fixture::world();
+  Ergebnis<Kies> bed = create_gravel_state(world.track, world.car, 0.05f);
+  ASSERT_TRUE(bed.ok()) << bed.fehler();
+  EXPECT_EQ(bed->wheel_radius, wheel_radius(world.car.teile[wagen_teil::RAD_VORN_RECHTS]));
+  EXPECT_EQ(bed->wheel_anchors[3].x, world.car.teile[wagen_teil::RAD_HINTEN_LINKS].drehpunkt.x);
+  EXPECT_EQ(bed->trap.half_length, world.track.trap_half_length);
+  EXPECT_FALSE(create_gravel_state(world.track, WagenModell{}, 1.0f).ok());
 }
 
 TEST(GravelBed, ThreeLayersOfHalfStonesAtShare8AndTwoAtShare1) {
@@ -75,7 +85,7 @@ Kies with_stones(std::vector<Vec4> stones, std::vector<Vec4> velocities) {
 float quiet_time(int step) { return -20.0f + static_cast<float>(step) / 120.0f; }
 
 TEST(GravelStep, ALoneStoneComesToRestOnTheFloor) {
-  const TrapRecord trap = fixture::corner_trap();
+  const TrapRecord trap = fixture::trap();
   const float r = 0.026f;
   Kies k = with_stones({{trap.centre_x, 0.02f, trap.centre_z, r}}, {{0.3f, 0.0f, 0.2f, 0.0f}});
   auto pool = start_pool(2, {});
@@ -88,7 +98,7 @@ TEST(GravelStep, ALoneStoneComesToRestOnTheFloor) {
 }
 
 TEST(GravelStep, TwoOverlappingStonesMoveApartByThreeQuartersOfTheOverlapEach) {
-  const TrapRecord trap = fixture::corner_trap();
+  const TrapRecord trap = fixture::trap();
   const float r = 0.026f, e = 0.01f;
   const float x0 = trap.centre_x - (r - e / 2), x1 = trap.centre_x + (r - e / 2);
   Kies k = with_stones({{x0, 1.0f, trap.centre_z, r}, {x1, 1.0f, trap.centre_z, r}}, {{}, {}});
@@ -100,7 +110,7 @@ TEST(GravelStep, TwoOverlappingStonesMoveApartByThreeQuartersOfTheOverlapEach) {
 }
 
 TEST(GravelStep, SpeedLimits) {
-  const TrapRecord trap = fixture::corner_trap();
+  const TrapRecord trap = fixture::trap();
   struct Case {
     Vec4 velocity;
     float vy_after;     // NaN: not checked

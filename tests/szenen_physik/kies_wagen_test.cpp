@@ -12,7 +12,9 @@ namespace {
 
 class SlidePathTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { path_ = new SlidePath(build_slide_path(fixture::corner_trap(), fixture::corner_track())); }
+  static void SetUpTestSuite() {
+    path_ = new SlidePath(build_slide_path(fixture::trap(), track_locator(fixture::world().track)));
+  }
   static void TearDownTestSuite() { delete path_; }
   static SlidePath* path_;
 };
@@ -100,6 +102,31 @@ TEST_F(SlidePathTest, CarStateAndCollider) {
     EXPECT_NEAR(length(c.travel_local), 1.0f, 1e-5f);
     EXPECT_EQ(c.speed, s.speed);
   }
+}
+
+TEST(TrapRecord, TrackFieldsKeepTheirPlaceInTheSolversRecord) {
+  TrackLayout t;
+  t.trap_centre = {1, 2, 3};
+  t.trap_axis = {4, 5, 6};
+  t.trap_half_length = 7;
+  t.trap_half_width = 8;
+  t.trap_bed_depth = 9;
+  t.runoff_centre = {10, 11, 12};
+  t.runoff_radius = 13;
+  t.runoff_anchor = {14, 15, 16};
+  t.runoff_angle = 17;
+  t.runoff_from = 18;
+  t.runoff_to = 19;
+  t.runoff_width = 20;
+  t.runoff_taper = 21;
+  const TrapRecord r = trap_record(t);
+  const float fields[] = {r.centre_x,      r.base_height,   r.centre_z,     r.axis_x,       r.axis_y,
+                          r.axis_z,        r.half_length,   r.half_width,   r.depth,        r.bend_centre_x,
+                          r.unused,        r.bend_centre_z, r.bend_radius,  r.path_start_x, r.path_start_y,
+                          r.path_start_z,  r.edge_angle,    r.edge_start,   r.edge_end,     r.edge_height,
+                          r.edge_width};
+  static_assert(sizeof(TrapRecord) == sizeof(fields));
+  for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i], static_cast<float>(i + 1)) << i;
 }
 
 TEST(SlideYaw, WithoutTrapOrStopTheYawStaysBeforeTheTrap) {

@@ -73,7 +73,7 @@ TEST(PhysicsLink, TakingFramesKeepsTheNextOneAndLeavesLaterOnes) {
 
 TEST(PackFluid, EntriesInTheCubeAroundThePodium) {
   Fluessigkeit f = fixture::fluid(0.0005f);
-  const Vec3 p = fixture::PODIUM;
+  const Vec3 p = fixture::podium();
   struct Case {
     Vec3 position;
     float density;

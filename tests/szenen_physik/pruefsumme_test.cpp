@@ -95,9 +95,9 @@ TEST(FullStocks, RunAFewFramesWithTheSameChecksumOnOneAndAllWorkers) {
     for (uint64_t i = 0; i < f.alive; ++i) {
       Tropfen& t = f.droplets[i];
       t = Tropfen{};
-      t.x = fixture::PODIUM.x + 0.008f * static_cast<float>(i % 93);
+      t.x = fixture::podium().x + 0.008f * static_cast<float>(i % 93);
       t.y = 8.0f + 0.008f * static_cast<float>(i / 93 % 93);
-      t.z = fixture::PODIUM.z + 0.008f * static_cast<float>(i / (93 * 93));
+      t.z = fixture::podium().z + 0.008f * static_cast<float>(i / (93 * 93));
     }
     for (int i = 0; i < 3; ++i) step_fluid(f, *pool);
     EXPECT_GT(f.droplets[400'000].density, 0.5f);  // six neighbours 8 mm away, more farther off

@@ -1,7 +1,6 @@
 #include "szenen/lauf/bausteine.h"
 
 #include "szenen/buehne/buehne.h"
-#include "szenen/lauf/physik_stoff.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/wagen_vorrat.h"
 #include "szenen/physik/plan.h"
@@ -16,7 +15,7 @@ SzenenBausteine default_scene_parts() {
   };
   parts.scene = build_scene;
   parts.worker_plan = [] { return plan_pool_workers(); };
-  parts.gravel_state = [](const WorldAssets& world) { return gravel_state_of(world, 1.0f); };
+  parts.gravel_state = [](const WorldAssets& world) { return create_gravel_state(world.track, world.car, 1.0f); };
   parts.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> {
     // The bottles are held by the winners' hands, which come with the crew figures.
     return fehler("die Sieger halten keine Flaschen: die Mannschaftsfiguren fehlen in diesem Programm");

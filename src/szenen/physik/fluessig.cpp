@@ -220,6 +220,21 @@ void collide_with_car(const CarHeightField& field, Vec3& p, Vec3 start) {
 
 }  // namespace
 
+CarBodyMesh car_body_of(const WagenModell& car) {
+  CarBodyMesh body;
+  if (car.teile.empty()) return body;
+  const WagenTeil& part = car.teile[wagen_teil::AUFBAU];
+  body.box_min = part.kasten_min;
+  body.box_max = part.kasten_max;
+  for (uint32_t i = 0; i < part.ecken && part.erste_ecke + i < car.ecken.size(); ++i) {
+    body.vertices.push_back(car.ecken[part.erste_ecke + i].ort);
+  }
+  for (uint32_t i = 0; i < part.indizes && part.erster_index + i < car.indizes.size(); ++i) {
+    body.indices.push_back(car.indizes[part.erster_index + i]);
+  }
+  return body;
+}
+
 Fluessigkeit create_fluid_state(Vec3 podium, float share, const CarBodyMesh& body, BottleSource bottles) {
   Fluessigkeit state;
   const uint64_t n = std::max<uint64_t>(1000, round_to_u64(static_cast<float>(FULL_DROPLETS) * share));

@@ -13,6 +13,7 @@
 #include "szenen/physik/gitter.h"
 #include "szenen/physik/pool.h"
 #include "szenen/physik/vektor.h"
+#include "szenen/wagen/modell.h"
 
 namespace quorvalen {
 
@@ -81,6 +82,9 @@ struct Fluessigkeit {
   std::array<uint32_t, 3> emitter_counters{};
   BottleSource bottles;
 };
+
+// The car's body part: its vertices relative to its pivot, its indices and its box.
+CarBodyMesh car_body_of(const WagenModell& car);
 
 // N = max(1000, round(800,000 × share)) droplets, none born yet.
 Fluessigkeit create_fluid_state(Vec3 podium, float share, const CarBodyMesh& body, BottleSource bottles);

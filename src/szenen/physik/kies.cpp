@@ -344,6 +344,14 @@ Kies create_gravel_state(const TrapRecord& trap, const TrackLocator& locate, flo
   return state;
 }
 
+Ergebnis<Kies> create_gravel_state(const TrackLayout& track, const WagenModell& car, float share) {
+  if (car.teile.size() < wagen_teil::ANZAHL) return fehler("das Wagenmodell hat keine vier Raeder");
+  std::array<Vec3, 4> anchors;
+  for (uint32_t w = 0; w < 4; ++w) anchors[w] = car.teile[wagen_teil::RAD_VORN_RECHTS + w].drehpunkt;
+  return create_gravel_state(trap_record(track), track_locator(track), share, anchors,
+                             wheel_radius(car.teile[wagen_teil::RAD_VORN_RECHTS]));
+}
+
 void step_gravel(Kies& state, Arbeiter& pool, float t) {
   const StepInput in{state, car_collider_at(state.path, t), car_collider_at(state.path, t - STEP)};
   const uint64_t n = state.positions.size();

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "plattform/ergebnis.h"
 #include "szenen/physik/gitter.h"
 #include "szenen/physik/kies_wagen.h"
 #include "szenen/physik/pool.h"
 #include "szenen/physik/vektor.h"
+#include "szenen/strecke/strecke.h"
+#include "szenen/wagen/modell.h"
 
 namespace quorvalen {
 
@@ -39,6 +42,10 @@ struct Kies {
 // anchors and radius come from the car model, the locator from the track.
 Kies create_gravel_state(const TrapRecord& trap, const TrackLocator& locate, float share,
                          const std::array<Vec3, 4>& wheel_anchors, float wheel_radius);
+
+// The bed of the track's trap, pushed by the car's wheels 1 to 4 (their pivots, and part 1's
+// radius); an error when the car has no four wheels.
+Ergebnis<Kies> create_gravel_state(const TrackLayout& track, const WagenModell& car, float share);
 
 // One step of 1/120 s ending at scene time t.
 void step_gravel(Kies& state, Arbeiter& pool, float t);

@@ -88,6 +88,20 @@ void fit_yaw(SlidePath& path) {
 
 }  // namespace
 
+TrapRecord trap_record(const TrackLayout& t) {
+  return {t.trap_centre.x,   t.trap_centre.y,   t.trap_centre.z,    t.trap_axis.x,     t.trap_axis.y,
+          t.trap_axis.z,     t.trap_half_length, t.trap_half_width, t.trap_bed_depth,  t.runoff_centre.x,
+          t.runoff_centre.y, t.runoff_centre.z,  t.runoff_radius,   t.runoff_anchor.x, t.runoff_anchor.y,
+          t.runoff_anchor.z, t.runoff_angle,     t.runoff_from,     t.runoff_to,       t.runoff_width,
+          t.runoff_taper};
+}
+
+TrackLocator track_locator(const TrackLayout& track) {
+  return [&track](Vec3 point, int mode, float hint) {
+    return locate_on_track(track, point, mode == 0 ? TrackSearch::full : TrackSearch::window, hint);
+  };
+}
+
 SlidePath build_slide_path(const TrapRecord& trap, const TrackLocator& locate) {
   SlidePath path;
   path.start = {trap.path_start_x, trap.path_start_y, trap.path_start_z};

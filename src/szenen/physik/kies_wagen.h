@@ -87,6 +87,12 @@ struct CarCollider {
   Vec3 travel_local;  // the direction of travel in the car's frame
 };
 
+// The track's trap and run-off fields in the order the solver reads them.
+TrapRecord trap_record(const TrackLayout& track);
+
+// The track's centre-line query; the track must outlive it.
+TrackLocator track_locator(const TrackLayout& track);
+
 // The slide for a trap record; the locator answers the asphalt-edge search.
 SlidePath build_slide_path(const TrapRecord& trap, const TrackLocator& locate);
 

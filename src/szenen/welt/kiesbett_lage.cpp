@@ -78,20 +78,6 @@ void size_gravel_trap(TrackLayout& track, const SlidePoseAt& pose_at) {
   track.trap_centre = anchor + (0.5f * (along_min + along_max)) * axis + (0.5f * (across_min + across_max)) * across_axis;
 }
 
-TrapRecord trap_record(const TrackLayout& t) {
-  return {t.trap_centre.x,   t.trap_centre.y,   t.trap_centre.z,   t.trap_axis.x,      t.trap_axis.y,
-          t.trap_axis.z,     t.trap_half_length, t.trap_half_width, t.trap_bed_depth,   t.runoff_centre.x,
-          t.runoff_centre.y, t.runoff_centre.z, t.runoff_radius,   t.runoff_anchor.x,  t.runoff_anchor.y,
-          t.runoff_anchor.z, t.runoff_angle,    t.runoff_from,     t.runoff_to,        t.runoff_width,
-          t.runoff_taper};
-}
-
-TrackLocator track_locator(const TrackLayout& track) {
-  return [&track](Vec3 point, int mode, float hint) {
-    return locate_on_track(track, point, mode == 0 ? TrackSearch::full : TrackSearch::window, hint);
-  };
-}
-
 void append_gravel_zone(TrackLayout& track) {
   const float hint = track.trap_mark + 44;
   const float R = track.runoff_radius;

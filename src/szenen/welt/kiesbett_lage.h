@@ -27,10 +27,6 @@ using SlidePoseAt = std::function<SlidePose(float t)>;
 // circle up to 6.5 s, widened, in whole stone steps.
 void size_gravel_trap(TrackLayout& track, const SlidePoseAt& pose_at);
 
-// The trap fields in the order the gravel physics reads them, and the track query it asks.
-TrapRecord trap_record(const TrackLayout& track);
-TrackLocator track_locator(const TrackLayout& track);
-
 // Kerb zone 7 (kind 2): the box in track coordinates round the gravel arc.
 void append_gravel_zone(TrackLayout& track);
 
