@@ -38,6 +38,8 @@ std::uint32_t streu_u(std::uint32_t n) {
   return (h >> 22) ^ h;
 }
 
+float streu(std::uint32_t n) { return static_cast<float>(streu_u(n)) * 0x1p-32f; }
+
 std::vector<std::uint8_t> make_noise_picture() {
   constexpr std::uint32_t N = RAUSCHEN_SEITE;
   std::vector<std::uint8_t> bytes(std::size_t{N} * N * 4);

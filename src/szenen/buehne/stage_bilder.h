@@ -15,6 +15,8 @@ inline constexpr std::uint32_t LOGO_HOEHE = 256;
 
 // The same hash the shaders use for their random numbers (streu_u).
 std::uint32_t streu_u(std::uint32_t n);
+// streu_u as a number in [0, 1], rounded to single precision like the shaders' streu.
+float streu(std::uint32_t n);
 
 // 256 x 256 RGBA8 (linear), rows from the top: per channel a seamless two-octave value noise,
 // red the coarsest grain (8 cells across), alpha the finest (64).
