@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -20,11 +21,15 @@ TEST(Lockstep, AllThreadsMakeTheSamePasses) {
     return 100.0;
   });
   ASSERT_EQ(runs.size(), 3u);
+  double last_end = 0;
   for (const auto& events : runs) {
     ASSERT_TRUE(events.has_value());
     EXPECT_EQ(events->size(), runs[0]->size());
-    EXPECT_GE(events->back().end_s, 0.02 - 0.004);  // the decision is taken after a pass
+    last_end = std::max(last_end, events->back().end_s);
   }
+  // The decision is taken after the slowest thread's pass; a faster thread may have ended its
+  // last pass long before when the machine is loaded.
+  EXPECT_GE(last_end, 0.02 - 0.004);
   // Every pass begins after the slowest thread ended the one before.
   for (size_t i = 1; i < runs[0]->size(); ++i) EXPECT_GE((*runs[0])[i].start_s, (*runs[2])[i - 1].end_s);
 }
