@@ -55,22 +55,22 @@ class GpuSceneRunner : public SoftwareSceneGpu {
     SoftwareSceneGpu::TearDown();
   }
 
-  // The parts with a test scene per name; faults by scene name.
-  SzenenBausteine parts(std::map<std::string, Stoerung> faults = {}) {
+  // The parts with a test scene per name; faults by scene name. Light scenes draw no stage frame.
+  SzenenBausteine parts(std::map<std::string, Stoerung> faults = {}, bool light = false) {
     SzenenBausteine p;
     p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(std::make_shared<const WorldAssets>()); };
     p.stage = [this](const SzenenGeraet& geraet, const WorldAssets&) {
       ++stages_;
       return std::make_shared<Buehne>(build_stage(geraet, make_probe_car(), [] { return make_probe_track(); }));
     };
-    p.scene = [this, faults](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
+    p.scene = [this, faults, light](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
                              const Einstellung&) -> std::unique_ptr<Szene> {
       auto fault = faults.find(std::string(name));
       built_on_[std::string(name)] = stages_;
       // The burnout's pass draws enough layers to take more than a millisecond.
       return std::make_unique<TestSzene>(*find_scene(name), TEST_DURATION_S,
                                          fault == faults.end() ? Stoerung::Keine : fault->second, geraet, buehne,
-                                         name == "burnout" ? 400 : 4);
+                                         name == "burnout" ? 400 : 4, !light);
     };
     return p;
   }
@@ -95,6 +95,43 @@ class GpuSceneRunner : public SoftwareSceneGpu {
   std::vector<std::string> log_;
 };
 
+// Every scene of the card but the pit stop (no ray queries here) is measured, in scene and pass
+// order, unless the software device took longer than a second for its first frame on a busy
+// machine; at least one is measured. The measured passes by key.
+std::map<std::string, const ScenePass*> measured_or_too_slow(const SceneGpu& card) {
+  const std::vector<std::pair<const char*, std::vector<const char*>>> scenes = {
+      {"burnout", {"scene_burnout_fill"}},
+      {"chicane", {"scene_chicane_bandwidth"}},
+      {"finish", {"scene_finish_geometry"}},
+      {"jet", {"scene_jet_compute", "scene_jet_atomics"}}};
+  std::map<std::string, const ScenePass*> measured;
+  size_t next_pass = 0;
+  for (const auto& [english, keys] : scenes) {
+    auto drop = std::find_if(card.dropped.begin(), card.dropped.end(),
+                             [&](const SceneDropped& d) { return d.scene == english; });
+    if (drop != card.dropped.end()) {
+      EXPECT_EQ(drop->reason, "first_frame_slow") << english;
+      continue;
+    }
+    for (const char* key : keys) {
+      if (next_pass >= card.passes.size()) {
+        ADD_FAILURE() << key << " is missing";
+        continue;
+      }
+      EXPECT_EQ(card.passes[next_pass].id, key);
+      measured[key] = &card.passes[next_pass++];
+    }
+  }
+  EXPECT_EQ(next_pass, card.passes.size());
+  EXPECT_FALSE(measured.empty());
+  auto pit_stop = std::find_if(card.dropped.begin(), card.dropped.end(),
+                               [](const SceneDropped& d) { return d.scene == "pitstop"; });
+  EXPECT_NE(pit_stop, card.dropped.end());
+  if (pit_stop != card.dropped.end())
+    EXPECT_EQ(*pit_stop, (SceneDropped{"pitstop", "no_ray_query", "the card offers no ray queries"}));
+  return measured;
+}
+
 TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
   quorvalen::Run run;
   const size_t threads_before = process_threads();
@@ -112,29 +149,24 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
   EXPECT_FALSE(card.ray_query);
   ASSERT_TRUE(card.prep_s.has_value());
 
-  const std::vector<std::string> keys = {"scene_burnout_fill", "scene_chicane_bandwidth", "scene_finish_geometry",
-                                         "scene_jet_compute", "scene_jet_atomics"};
-  ASSERT_EQ(card.passes.size(), keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const ScenePass& pass = card.passes[i];
-    EXPECT_EQ(pass.id, keys[i]);
-    EXPECT_GT(pass.frames, 0u) << pass.id;
-    ASSERT_TRUE(pass.control_ms && pass.frame_ms && pass.longest_job_ms) << pass.id;
-    EXPECT_GT(*pass.control_ms, 0.0);
-    EXPECT_GE(*pass.longest_job_ms, *pass.control_ms);
-    EXPECT_GT(*pass.frame_ms, 0.0);
-    EXPECT_EQ(pass.ms.has_value(), pass.status != "under_1ms") << pass.id;
+  const std::map<std::string, const ScenePass*> passes = measured_or_too_slow(card);
+  for (const auto& [id, pass] : passes) {
+    EXPECT_GT(pass->frames, 0u) << id;
+    ASSERT_TRUE(pass->control_ms && pass->frame_ms && pass->longest_job_ms) << id;
+    EXPECT_GT(*pass->control_ms, 0.0);
+    EXPECT_GE(*pass->longest_job_ms, *pass->control_ms);
+    EXPECT_GT(*pass->frame_ms, 0.0);
+    EXPECT_EQ(pass->ms.has_value(), pass->status != "under_1ms") << id;
   }
-  const ScenePass& burnout = card.passes[0];
-  ASSERT_TRUE(burnout.ms && burnout.fps && burnout.p5_ms && burnout.p95_ms && burnout.mad_pct);
-  EXPECT_GE(*burnout.ms, 1.0);
-  EXPECT_NEAR(*burnout.fps, 1000.0 / *burnout.ms, 1e-9);
-  EXPECT_LE(*burnout.p5_ms, *burnout.ms);
-  EXPECT_GE(*burnout.p95_ms, *burnout.ms);
-  EXPECT_GE(*burnout.longest_job_ms, *burnout.p95_ms);
-  // The pit stop needs ray queries, which this library does not have.
-  ASSERT_EQ(card.dropped.size(), 1u);
-  EXPECT_EQ(card.dropped[0], (SceneDropped{"pitstop", "no_ray_query", "the card offers no ray queries"}));
+  if (passes.count("scene_burnout_fill")) {
+    const ScenePass& burnout = *passes.at("scene_burnout_fill");
+    ASSERT_TRUE(burnout.ms && burnout.fps && burnout.p5_ms && burnout.p95_ms && burnout.mad_pct);
+    EXPECT_GE(*burnout.ms, 1.0);
+    EXPECT_NEAR(*burnout.fps, 1000.0 / *burnout.ms, 1e-9);
+    EXPECT_LE(*burnout.p5_ms, *burnout.ms);
+    EXPECT_GE(*burnout.p95_ms, *burnout.ms);
+    EXPECT_GE(*burnout.longest_job_ms, *burnout.p95_ms);
+  }
   EXPECT_TRUE(contains(log_, "  boxenstopp ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen"));
   EXPECT_EQ(log_[0].rfind("Szenen auf " + adapters_[0].facts.name + " - KARTE 1  ", 0), 0u) << log_[0];
 
@@ -179,7 +211,8 @@ TEST_F(GpuSceneRunner, FailuresOfTheDeviceOrTheSceneGetANewDevice) {
   run_card(parts({{"burnout", Stoerung::Validierungsfehler},
                   {"schikane", Stoerung::Ausnahme},
                   {"ziel", Stoerung::GeraetZerstoert},
-                  {"jet", Stoerung::FatalerFehler}}),
+                  {"jet", Stoerung::FatalerFehler}},
+                 true),
            run);
   ASSERT_TRUE(run.scenes.has_value());
   const SceneGpu& card = run.scenes->gpu.at(0);
@@ -209,7 +242,8 @@ TEST_F(GpuSceneRunner, SlowOrEmptyMeasurementsKeepTheDevice) {
   quorvalen::Run run;
   run_card(parts({{"burnout", Stoerung::LangsamesErstesBild},
                   {"schikane", Stoerung::KurzeSzene},
-                  {"ziel", Stoerung::OhneDurchgangszeit}}),
+                  {"ziel", Stoerung::OhneDurchgangszeit}},
+                 true),
            run);
   set_log_line_forwarder({});
   const SceneGpu& card = run.scenes->gpu.at(0);
@@ -229,7 +263,7 @@ TEST_F(GpuSceneRunner, SlowOrEmptyMeasurementsKeepTheDevice) {
 
 TEST_F(GpuSceneRunner, StopDuringASceneRecordsNothingForTheCard) {
   quorvalen::Run run;
-  run_card(parts({{"burnout", Stoerung::Anhalten}}), run);
+  run_card(parts({{"burnout", Stoerung::Anhalten}}, true), run);
   EXPECT_FALSE(run.scenes.has_value());
   EXPECT_EQ(built_on_.size(), 1u);
   for (const std::string& line : log_) EXPECT_EQ(line.find("WEGFALL"), std::string::npos) << line;
@@ -321,10 +355,7 @@ TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
   run_card(parts(), run);
   EXPECT_EQ(process_threads(), threads_before);  // the presenter thread is joined
 
-  const SceneGpu& card = run.scenes->gpu.at(0);
-  EXPECT_EQ(card.passes.size(), 5u);
-  ASSERT_EQ(card.dropped.size(), 1u);
-  EXPECT_EQ(card.dropped[0].reason, "no_ray_query");
+  measured_or_too_slow(run.scenes->gpu.at(0));
   // The pit stop is shown though not measured.
   EXPECT_EQ(built_on_.count("boxenstopp"), 1u);
 

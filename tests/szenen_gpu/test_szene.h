@@ -48,14 +48,15 @@ inline const std::array<Vec3, RAEDER> TEST_WHEEL_PIVOTS{
 
 class TestSzene : public Szene {
  public:
-  // Frames that the fault waits for: warm-up, first frame, then a few loop frames.
-  static constexpr int FAULT_FRAME = 5;
+  // The fault comes in the first loop frame after the warm-up and the first frame.
+  static constexpr int FAULT_FRAME = 3;
 
   // Each measured pass blends `layers` triangles over a corner of the stage's picture (a
-  // software device would take seconds for the whole picture).
+  // software device would take seconds for the whole picture). Without the stage frame a frame
+  // costs the software device little, so the first-frame limit holds on a busy machine.
   TestSzene(const SzenenInfo& row, float duration, Stoerung fault, const SzenenGeraet& geraet, const Buehne& buehne,
-            uint32_t layers = 4)
-      : info_(row), fault_(fault), layers_(layers) {
+            uint32_t layers = 4, bool stage_frame = true)
+      : info_(row), fault_(fault), layers_(layers), stage_frame_(stage_frame) {
     info_.dauer = fault == Stoerung::KurzeSzene ? 0.9f : duration;
     module_ = geraet.device->create_wgsl_module("testszene", TEST_SHADER);
     WGPUBlendState blend{};
@@ -83,7 +84,7 @@ class TestSzene : public Szene {
     buehne.extra_raeder.clear();
 
     const uint32_t n = static_cast<uint32_t>(info_.passes.size());
-    encode_stage_frame(ziel, n, BuehnenBild{});
+    if (stage_frame_) encode_stage_frame(ziel, n, BuehnenBild{});
     for (uint32_t k = 0; k < n; ++k) {
       WGPUQuerySet queries = ziel.zeitstempel && fault_ != Stoerung::OhneDurchgangszeit
                                  ? ziel.zeitstempel->slots[ziel.zeitstempel->current].queries.get()
@@ -156,6 +157,7 @@ class TestSzene : public Szene {
   SzenenInfo info_;
   Stoerung fault_;
   uint32_t layers_;
+  bool stage_frame_;
   int frame_ = 0;
   gpu::ShaderModule module_;
   gpu::RenderPipeline pipeline_;

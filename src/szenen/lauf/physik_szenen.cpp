@@ -44,46 +44,40 @@ void describe_pool(const Arbeiter& pool, uint64_t frames, SceneCpu& entry) {
       static_cast<double>(pool.worker_sleeps() + pool.caller_sleeps()) / static_cast<double>(frames);
 }
 
-void finish_rate(SzenenUhr::time_point start, uint64_t frames, SceneCpu& entry) {
+// The measured frames of a stock on the pinned pool, stepped by the caller's thread; none when a
+// stop cut them short.
+template <class Step, class Checksum>
+std::optional<SceneCpu> measure_frames(Arbeiter& pool, uint64_t frames, Step step, Checksum checksum) {
+  pool.clear_statistics();
+  PHYSICS_FRAME.store(0);
+  const SzenenUhr::time_point start = SzenenUhr::now();
+  for (uint64_t f = 0; f < frames; ++f) {
+    if (STOP_REQUESTED.load()) return std::nullopt;
+    step(f);
+    PHYSICS_FRAME.store(f + 1);
+  }
+  SceneCpu entry;
   entry.frames = static_cast<uint32_t>(frames);
   entry.physics_fps = static_cast<double>(frames) / std::max(seconds_since(start), 1e-9);
+  entry.checksum = hex16(checksum());
+  describe_pool(pool, frames, entry);
+  return entry;
 }
 
-// Stepped by the caller's thread with the pinned pool; none when a stop cut it short.
 std::optional<SceneCpu> measure_gravel(Kies state, const WorkerPlan& plan) {
   std::unique_ptr<Arbeiter> pool = start_pool(plan.size(), plan);
   for (int64_t j = -static_cast<int64_t>(GRAVEL_WARMUP_FRAMES); j < 0; ++j) step_gravel_frame(state, *pool, j, false);
   reset_gravel_roll(state);
-  pool->clear_statistics();
-  PHYSICS_FRAME.store(0);
-  const SzenenUhr::time_point start = SzenenUhr::now();
-  for (uint64_t f = 0; f < GRAVEL_MEASURED_FRAMES; ++f) {
-    if (STOP_REQUESTED.load()) return std::nullopt;
-    step_gravel_frame(state, *pool, static_cast<int64_t>(f), true);
-    PHYSICS_FRAME.store(f + 1);
-  }
-  SceneCpu entry;
-  finish_rate(start, GRAVEL_MEASURED_FRAMES, entry);
-  entry.checksum = hex16(gravel_checksum(state));
-  describe_pool(*pool, GRAVEL_MEASURED_FRAMES, entry);
-  return entry;
+  return measure_frames(
+      *pool, GRAVEL_MEASURED_FRAMES,
+      [&](uint64_t f) { step_gravel_frame(state, *pool, static_cast<int64_t>(f), true); },
+      [&] { return gravel_checksum(state); });
 }
 
 std::optional<SceneCpu> measure_fluid(Fluessigkeit state, const WorkerPlan& plan) {
   std::unique_ptr<Arbeiter> pool = start_pool(plan.size(), plan);
-  pool->clear_statistics();
-  PHYSICS_FRAME.store(0);
-  const SzenenUhr::time_point start = SzenenUhr::now();
-  for (uint64_t f = 0; f < FLUID_MEASURED_TICKS; ++f) {
-    if (STOP_REQUESTED.load()) return std::nullopt;
-    step_fluid(state, *pool);
-    PHYSICS_FRAME.store(f + 1);
-  }
-  SceneCpu entry;
-  finish_rate(start, FLUID_MEASURED_TICKS, entry);
-  entry.checksum = hex16(fluid_checksum(state));
-  describe_pool(*pool, FLUID_MEASURED_TICKS, entry);
-  return entry;
+  return measure_frames(
+      *pool, FLUID_MEASURED_TICKS, [&](uint64_t) { step_fluid(state, *pool); }, [&] { return fluid_checksum(state); });
 }
 
 // The two physics scenes: each measured unshown, then shown when the window has a scene window.

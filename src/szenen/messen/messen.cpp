@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "szenen/buehne/gpu_bau.h"
 #include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/abbruch.h"
 
@@ -28,17 +29,10 @@ struct Abbild {
 };
 
 Abbild make_offscreen_picture(const SzenenGeraet& geraet) {
-  WGPUTextureDescriptor descriptor{};
-  descriptor.label = gpu::view("abbild");
-  descriptor.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  descriptor.dimension = WGPUTextureDimension_2D;
-  descriptor.size = {OFFSCREEN_WIDTH, OFFSCREEN_HEIGHT, 1};
-  descriptor.format = WGPUTextureFormat_RGBA8Unorm;
-  descriptor.mipLevelCount = 1;
-  descriptor.sampleCount = 1;
   Abbild abbild;
-  abbild.texture = gpu::Texture(wgpu().wgpuDeviceCreateTexture(geraet.device->get(), &descriptor));
-  abbild.view = gpu::TextureView(wgpu().wgpuTextureCreateView(abbild.texture.get(), nullptr));
+  abbild.texture = make_texture(geraet.device->get(), "abbild", OFFSCREEN_WIDTH, OFFSCREEN_HEIGHT,
+                                WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+  abbild.view = default_view(abbild.texture);
   return abbild;
 }
 
