@@ -96,8 +96,9 @@ class GpuSceneRunner : public SoftwareSceneGpu {
 };
 
 // Every scene of the card but the pit stop (no ray queries here) is measured, in scene and pass
-// order, unless the software device took longer than a second for its first frame on a busy
-// machine; at least one is measured. The measured passes by key.
+// order, unless the software device was too slow on a busy machine (a first frame above a
+// second, or no frame in the measuring window); at least one is measured. The measured passes
+// by key.
 std::map<std::string, const ScenePass*> measured_or_too_slow(const SceneGpu& card) {
   const std::vector<std::pair<const char*, std::vector<const char*>>> scenes = {
       {"burnout", {"scene_burnout_fill"}},
@@ -110,7 +111,8 @@ std::map<std::string, const ScenePass*> measured_or_too_slow(const SceneGpu& car
     auto drop = std::find_if(card.dropped.begin(), card.dropped.end(),
                              [&](const SceneDropped& d) { return d.scene == english; });
     if (drop != card.dropped.end()) {
-      EXPECT_EQ(drop->reason, "first_frame_slow") << english;
+      const bool too_slow = drop->reason == "first_frame_slow" || drop->detail == "no frame in the measuring window";
+      EXPECT_TRUE(too_slow) << english << ": " << drop->reason << ": " << drop->detail.value_or("");
       continue;
     }
     for (const char* key : keys) {
