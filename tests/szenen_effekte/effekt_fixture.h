@@ -8,6 +8,7 @@
 
 #include "szenen_buehne/ausgabe_bild.h"
 #include "szenen_buehne/buehne_fixture.h"
+#include "szenen_gemeinsam/szenen_fixture.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehnen_bild.h"
 #include "szenen/buehne/szenen_bild.h"
@@ -19,14 +20,20 @@ class EffectOnStage : public StageOnSoftwareGpu {
   void SetUp() override {
     StageOnSoftwareGpu::SetUp();
     buehne_ = std::make_unique<Buehne>(build());
-    ausgabe_ = make_output(*geraet_->device, WGPUTextureFormat_RGBA8Unorm);
+    ausgabe_ = make_output(*geraet_->device, WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE);
   }
 
   static Kamera camera() { return {{6, 2, 5}, {0, 0.7f, -1}, 50}; }
+  // Where a world point lands in the output picture.
+  static std::pair<std::uint32_t, std::uint32_t> at(Vec3 p) { return project(camera(), p, SZENEN_BREITE, SZENEN_HOEHE); }
+  static void keep(const std::vector<std::uint8_t>& bild, const std::string& name) {
+    save_picture(bild, name, SZENEN_BREITE, SZENEN_HOEHE);
+  }
 
   // The car stands at x = 0, z = -1, facing +x.
   Bildziel frame_target() {
-    return Bildziel{ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, *geraet_, *buehne_, nullptr};
+    return Bildziel{ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE, *geraet_, *buehne_,
+                    nullptr};
   }
 
   void draw_stage() {
@@ -57,14 +64,5 @@ class EffectOnStage : public StageOnSoftwareGpu {
   std::unique_ptr<Buehne> buehne_;
   Ausgabe ausgabe_;
 };
-
-// How far two pictures differ at one pixel (the largest channel difference).
-inline int difference_at(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                         std::pair<std::uint32_t, std::uint32_t> at) {
-  const auto p = pixel_at(a, at.first, at.second), q = pixel_at(b, at.first, at.second);
-  int d = 0;
-  for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
-  return d;
-}
 
 }  // namespace quorvalen

@@ -47,7 +47,7 @@ class Confetti : public EffectOnStage {
     int geaendert = 0;
     for (float x = TEPPICH_X0 + 0.5f; x < TEPPICH_X1 - 0.4f; x += 0.25f) {
       for (float z = TEPPICH_Z0 + 0.4f; z < TEPPICH_Z1 - 0.3f; z += 0.25f) {
-        if (difference_at(bild, ohne, project(camera(), {x, 0, z})) > 12) ++geaendert;
+        if (difference_at(bild, ohne, at({x, 0, z})) > 12) ++geaendert;
       }
     }
     return geaendert;
@@ -61,18 +61,18 @@ TEST_F(Confetti, TheCarpetLiesFlatOnTheGroundUntilTheCarReachesIt) {
   const auto ohne = render();
   // The car's nose passes the carpet at t = 1 s.
   const auto flach = with_confetti(satz, carpet(0.5f, -17 + TEPPICH_X0, n));
-  save_picture(flach, "konfetti_teppich.png");
+  keep(flach, "konfetti_teppich.png");
   EXPECT_GT(changed_in_carpet(flach, ohne), 25);
   // Nothing of the carpet stands above it.
-  const auto ueber = project(camera(), {3, 1.2f, 1.5f});
+  const auto ueber = at({3, 1.2f, 1.5f});
   EXPECT_LE(difference_at(flach, ohne, ueber), 1);
   // After the car has passed, pieces whirl in its wake above the carpet.
   const auto aufgewirbelt = with_confetti(satz, carpet(1.7f, -17 + TEPPICH_X0, n));
-  save_picture(aufgewirbelt, "konfetti_wirbel.png");
+  keep(aufgewirbelt, "konfetti_wirbel.png");
   int in_der_luft = 0;
   for (float x = TEPPICH_X0; x <= TEPPICH_X1; x += 0.2f) {
     for (float y = 0.3f; y <= 1.5f; y += 0.2f) {
-      if (difference_at(aufgewirbelt, ohne, project(camera(), {x, y, 1.5f})) > 12) ++in_der_luft;
+      if (difference_at(aufgewirbelt, ohne, at({x, y, 1.5f})) > 12) ++in_der_luft;
     }
   }
   EXPECT_GT(in_der_luft, 5);
@@ -96,7 +96,7 @@ TEST_F(Confetti, CannonPiecesAppearOnlyAfterTheShot) {
   EXPECT_EQ(with_confetti(satz, w), ohne);
   w.zeit[0] = 1.8f;
   const auto bild = with_confetti(satz, w);
-  save_picture(bild, "konfetti_kanone.png");
+  keep(bild, "konfetti_kanone.png");
   EXPECT_NE(bild, ohne);
   // The same time gives the same picture.
   EXPECT_EQ(with_confetti(satz, w), bild);

@@ -29,14 +29,14 @@ TEST_F(TyreSmoke, ACloudShowsOnlyDuringItsLifeAndBehindTheCarNotAtAll) {
   EXPECT_EQ(satz.anzahl, 2u);
   const auto ohne = render();
   // The cloud rises by about 0.25 m in its first second.
-  const auto vorn = project(camera(), VORN + Vec3{0, 0.15f, 0}), hinten = project(camera(), HINTER_DEM_WAGEN);
+  const auto vorn = at(VORN + Vec3{0, 0.15f, 0}), hinten = at(HINTER_DEM_WAGEN);
   struct Fall {
     float t;
     bool sichtbar;
   };
   for (const Fall fall : {Fall{0.5f, false}, Fall{1.0f, false}, Fall{1.5f, true}, Fall{2.0f, true}, Fall{3.1f, false}}) {
     const auto bild = with_smoke(satz, fall.t);
-    if (fall.t == 1.5f) save_picture(bild, "reifenqualm.png");
+    if (fall.t == 1.5f) keep(bild, "reifenqualm.png");
     EXPECT_EQ(difference_at(bild, ohne, vorn) > 20, fall.sichtbar) << "t = " << fall.t;
     EXPECT_LE(difference_at(bild, ohne, hinten), 1) << "the car hides the cloud behind it, t = " << fall.t;
   }
@@ -46,12 +46,12 @@ TEST_F(TyreSmoke, ACloudShowsOnlyDuringItsLifeAndBehindTheCarNotAtAll) {
 TEST_F(TyreSmoke, DustIsWarmerThanSmoke) {
   const std::vector<Woelkchen> wolken{cloud_at(VORN)};
   QualmSatz satz = build_tyre_smoke(*geraet_, *buehne_, wolken);
-  const auto at = project(camera(), VORN);
-  const auto rauch = pixel_at(with_smoke(satz, 1.5f), at.first, at.second);
+  const auto ort = at(VORN);
+  const auto rauch = pixel_at(with_smoke(satz, 1.5f), ort.first, ort.second, SZENEN_BREITE, SZENEN_HOEHE);
   satz.staub = 1;
   const auto bild = with_smoke(satz, 1.5f);
-  save_picture(bild, "staub.png");
-  const auto staub = pixel_at(bild, at.first, at.second);
+  keep(bild, "staub.png");
+  const auto staub = pixel_at(bild, ort.first, ort.second, SZENEN_BREITE, SZENEN_HOEHE);
   // Under the same sky and sun the dust is the warmer of the two.
   const int rauch_waerme = int(rauch[0]) - int(rauch[2]), staub_waerme = int(staub[0]) - int(staub[2]);
   EXPECT_GT(staub_waerme, rauch_waerme + 15) << rauch_waerme << " " << staub_waerme;
@@ -63,7 +63,7 @@ TEST_F(TyreSmoke, ACloudBornUnderTheGroundStaysAboveIt) {
   const QualmSatz satz = build_tyre_smoke(*geraet_, *buehne_, wolken);
   const auto ohne = render();
   // Its centre at 0.35 of its size above the ground.
-  EXPECT_GT(difference_at(with_smoke(satz, 1.5f), ohne, project(camera(), {VORN.x, 0.42f, VORN.z})), 20);
+  EXPECT_GT(difference_at(with_smoke(satz, 1.5f), ohne, at({VORN.x, 0.42f, VORN.z})), 20);
   EXPECT_FALSE(gpu_error().has_value());
 }
 

@@ -41,11 +41,29 @@ std::vector<std::uint8_t> SceneOnSoftwareGpu::render(Szene& szene, float t) {
 }
 
 std::vector<std::uint8_t> SceneOnSoftwareGpu::render_stage(const std::function<void(Buehne&)>& vorbereiten,
-                                                           std::uint32_t n) {
+                                                           std::uint32_t n, bool wagen) {
   vorbereiten(*buehne_);
-  encode_stage_frame(frame_target(), n, BuehnenBild{});
+  BuehnenBild bild;
+  bild.wagen = wagen;
+  encode_stage_frame(frame_target(), n, bild);
   encode_final_pass(frame_target(), n);
   return read_output(*geraet_->device, ausgabe_);
+}
+
+double SceneOnSoftwareGpu::car_shown(const std::vector<std::uint8_t>& szene,
+                                     const std::function<void(Buehne&)>& vorbereiten) {
+  const auto mit = render_stage(vorbereiten, 0, true);
+  const auto ohne = render_stage(vorbereiten, 0, false);
+  int wagen = 0, naeher = 0;
+  for (std::uint32_t y = 0; y < SZENEN_HOEHE; ++y) {
+    for (std::uint32_t x = 0; x < SZENEN_BREITE; ++x) {
+      if (difference_at(mit, ohne, {x, y}) <= 40) continue;
+      ++wagen;
+      naeher += difference_at(szene, mit, {x, y}) < difference_at(szene, ohne, {x, y}) ? 1 : 0;
+    }
+  }
+  EXPECT_GE(wagen, 200) << "the car is (nearly) out of the picture";
+  return wagen == 0 ? 0.0 : static_cast<double>(naeher) / wagen;
 }
 
 std::optional<std::string> SceneOnSoftwareGpu::gpu_error() {
@@ -54,9 +72,9 @@ std::optional<std::string> SceneOnSoftwareGpu::gpu_error() {
 }
 
 int difference_at(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                  std::pair<std::uint32_t, std::uint32_t> at) {
-  const auto p = pixel_at(a, at.first, at.second, SZENEN_BREITE, SZENEN_HOEHE);
-  const auto q = pixel_at(b, at.first, at.second, SZENEN_BREITE, SZENEN_HOEHE);
+                  std::pair<std::uint32_t, std::uint32_t> at, std::uint32_t breite, std::uint32_t hoehe) {
+  const auto p = pixel_at(a, at.first, at.second, breite, hoehe);
+  const auto q = pixel_at(b, at.first, at.second, breite, hoehe);
   int d = 0;
   for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
   return d;

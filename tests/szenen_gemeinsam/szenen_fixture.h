@@ -38,7 +38,13 @@ class SceneOnSoftwareGpu : public SoftwareSceneGpu {
 
   // Only the stage's passes and the final pass: `vorbereiten` writes the car and the world
   // uniform, `n` is the scene's measured pass count.
-  std::vector<std::uint8_t> render_stage(const std::function<void(Buehne&)>& vorbereiten, std::uint32_t n);
+  std::vector<std::uint8_t> render_stage(const std::function<void(Buehne&)>& vorbereiten, std::uint32_t n,
+                                         bool wagen = true);
+
+  // Whether the scene's picture shows the car where the stage draws it: of the pixels where the
+  // stage's picture with the car and without it differ clearly, the share at which the scene's
+  // picture is nearer to the one with the car. Fails when the car covers fewer than 200 pixels.
+  double car_shown(const std::vector<std::uint8_t>& szene, const std::function<void(Buehne&)>& vorbereiten);
 
   std::optional<std::string> gpu_error();
 
@@ -57,7 +63,8 @@ class SceneOnSoftwareGpu : public SoftwareSceneGpu {
 
 // The largest channel difference of two pictures at a pixel.
 int difference_at(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                  std::pair<std::uint32_t, std::uint32_t> at);
+                  std::pair<std::uint32_t, std::uint32_t> at, std::uint32_t breite = SZENEN_BREITE,
+                  std::uint32_t hoehe = SZENEN_HOEHE);
 
 // How many pixels of the rectangle [x0, x1) x [y0, y1) differ by more than `schwelle`.
 int changed_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::uint32_t x0,

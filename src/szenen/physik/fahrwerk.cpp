@@ -48,8 +48,10 @@ DriveSample drive_profile_at(const ChicaneDrive& drive, float s) {
   return out;
 }
 
+float suspension_time_at(const SuspensionTable& table, float t) { return table.time_offset + simulated_time(t); }
+
 SuspensionSample suspension_pose_at(const SuspensionTable& table, float t) {
-  const float a = std::max((table.time_offset + simulated_time(t)) / 0.001f, 0.0f);
+  const float a = std::max(suspension_time_at(table, t) / 0.001f, 0.0f);
   const uint32_t i = std::min(saturating_u32(std::floor(a)), static_cast<uint32_t>(table.samples.size() - 2));
   const float f = clamp_f(a - static_cast<float>(i), 0.0f, 1.0f);
   const SuspensionSample& s0 = table.samples[i];

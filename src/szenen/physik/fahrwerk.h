@@ -42,5 +42,8 @@ struct SuspensionTable {
 
 DriveSample drive_profile_at(const ChicaneDrive& drive, float s);
 SuspensionSample suspension_pose_at(const SuspensionTable& table, float t);
+// The simulated time of the table at scene time t: its time offset plus the scene's slow-motion
+// script integrated up to t (t itself for t <= 0).
+float suspension_time_at(const SuspensionTable& table, float t);
 
 }  // namespace quorvalen

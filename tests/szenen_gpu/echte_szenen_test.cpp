@@ -1,0 +1,85 @@
+// The program's own scenes through the GPU scene runner on Mesa's software device, built on
+// the real world and stage with small loads: each of them ends as measured passes or as a drop
+// whose reason says the software device was too slow, never as a GPU error.
+#include <gtest/gtest.h>
+
+#include "bench/stop_flag.h"
+#include "diagnostics/diagnostics.h"
+#include "software_device.h"
+#include "szenen/buehne/buehne.h"
+#include "szenen/lauf/bausteine.h"
+#include "szenen/lauf/szenen_fabrik.h"
+#include "szenen/lauf/szenen_lauf.h"
+#include "szenen/welt/welt.h"
+
+namespace quorvalen {
+namespace {
+
+class OwnScenesInTheRunner : public SoftwareSceneGpu {
+ protected:
+  void SetUp() override {
+    SoftwareSceneGpu::SetUp();
+    SCENES_WANTED.store(true);
+    STOP_REQUESTED.store(false);
+    DIAGNOSTICS.take();
+  }
+  void TearDown() override {
+    SCENES_WANTED.store(false);
+    DIAGNOSTICS.take();
+    SoftwareSceneGpu::TearDown();
+  }
+};
+
+TEST_F(OwnScenesInTheRunner, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
+  auto welt = build_world_assets();
+  ASSERT_TRUE(welt.ok()) << welt.fehler();
+  const auto geteilt = std::make_shared<const WorldAssets>(std::move(welt.wert()));
+  SzenenBausteine parts = default_scene_parts();
+  parts.assets = [geteilt] { return Ergebnis<std::shared_ptr<const WorldAssets>>(geteilt); };
+  // The runner builds every scene at its nominal load; here a small share of it.
+  parts.scene = [](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets& assets,
+                   const Einstellung&) {
+    Einstellung klein;
+    klein.last = 0.02f;
+    return build_scene(name, geraet, buehne, assets, klein);
+  };
+  const gpu::AdapterFacts& facts = adapters_[0].facts;
+  KartenAuftrag job;
+  job.gpu_index = 0;
+  job.card_name = facts.name;
+  job.card_suffix = "_g1";
+  job.vendor_id = facts.vendor_id;
+  job.device_id = static_cast<uint16_t>(facts.device_id);
+  std::vector<std::string> log;
+  quorvalen::Run run;
+  run_scenes_with(job, run, [&](const std::string& line) { log.push_back(line); }, parts);
+
+  ASSERT_TRUE(run.scenes.has_value());
+  ASSERT_TRUE(run.integrity.scene_hash.has_value());
+  const SceneGpu& card = run.scenes->gpu.at(0);
+  struct Erwartet {
+    const char* englisch;
+    const char* schluessel;
+  };
+  for (const Erwartet e : {Erwartet{"burnout", "scene_burnout_fill"}, Erwartet{"chicane", "scene_chicane_bandwidth"},
+                           Erwartet{"finish", "scene_finish_geometry"}}) {
+    const auto gemessen = std::find_if(card.passes.begin(), card.passes.end(),
+                                       [&](const ScenePass& p) { return p.id == e.schluessel; });
+    const auto weggefallen = std::find_if(card.dropped.begin(), card.dropped.end(),
+                                          [&](const SceneDropped& d) { return d.scene == e.englisch; });
+    ASSERT_NE(gemessen != card.passes.end(), weggefallen != card.dropped.end()) << e.englisch;
+    if (gemessen != card.passes.end()) {
+      EXPECT_GT(gemessen->frames, 0u) << e.englisch;
+      continue;
+    }
+    // Too slow for the one-second first frame, or no frame inside the measuring window.
+    const bool zu_langsam = weggefallen->reason == "first_frame_slow" ||
+                            (weggefallen->reason == "device_error" &&
+                             weggefallen->detail == std::optional<std::string>("no frame in the measuring window"));
+    EXPECT_TRUE(zu_langsam) << e.englisch << ": " << weggefallen->reason << " " << weggefallen->detail.value_or("");
+  }
+  for (const std::string& zeile : log) EXPECT_EQ(zeile.find("GPU-Fehler"), std::string::npos) << zeile;
+}
+
+}  // namespace
+}  // namespace quorvalen
