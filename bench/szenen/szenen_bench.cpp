@@ -7,7 +7,10 @@
 //
 // Every scene the program has is measured as the runner builds it, at full settings. A scene
 // the program does not have yet is stood in for by its frame shell: the stage frame with the
-// real car and track, one empty timed pass per measured pass, and the final pass.
+// real car and track, one empty timed pass per measured pass, and the final pass. The warm-up
+// and the first frame are not drawn (their time only decides whether the runner keeps a scene,
+// and a software device takes seconds for a full scene), and the first loop frame is not
+// counted; the clock runs from the second loop frame to the scene's end.
 //
 //   quorvalen-szenen-bench      (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software device exists)
 #include <time.h>
@@ -96,26 +99,28 @@ class Rahmen : public Szene {
 struct Uhrwerk {
   uint64_t calls = 0;
   double loop_start_ms = 0;
-  double loop_ms = 0;   // the runner's thread from the first loop frame to the scene's end
+  double loop_ms = 0;   // the runner's thread from the second loop frame to the scene's end
   double scene_ms = 0;  // of that, inside record_frame
+
+  uint64_t counted_frames() const { return calls > 3 ? calls - 3 : 0; }
 };
 
-// Passes every call on and reads the thread's CPU clock around the measuring loop's frames
-// (the warm-up and the first frame come before it).
+// Passes the loop's frames on and reads the thread's CPU clock around them.
 class Stoppuhr : public Szene {
  public:
   Stoppuhr(std::unique_ptr<Szene> inner, Uhrwerk& uhr) : inner_(std::move(inner)), uhr_(uhr) {}
   ~Stoppuhr() override {
-    if (uhr_.calls > 2) uhr_.loop_ms = thread_cpu_ms() - uhr_.loop_start_ms;
+    if (uhr_.counted_frames() > 0) uhr_.loop_ms = thread_cpu_ms() - uhr_.loop_start_ms;
   }
   const SzenenInfo& szenen_info() const override { return inner_->szenen_info(); }
   std::string describe() const override { return inner_->describe(); }
   void record_frame(const Bildziel& ziel, float t) override {
     ++uhr_.calls;
+    if (uhr_.calls <= 2) return;  // warm-up and first frame
     const double start = thread_cpu_ms();
-    if (uhr_.calls == 3) uhr_.loop_start_ms = start;
+    if (uhr_.calls == 4) uhr_.loop_start_ms = start;
     inner_->record_frame(ziel, t);
-    if (uhr_.calls >= 3) uhr_.scene_ms += thread_cpu_ms() - start;
+    if (uhr_.calls >= 4) uhr_.scene_ms += thread_cpu_ms() - start;
   }
 
  private:
@@ -172,14 +177,16 @@ int main() {
       return std::make_unique<Stoppuhr>(std::move(scene), uhr);
     };
     const Messausgang outcome = measure_scene(MessAuftrag{info, g, buehne, *world, Einstellung{}, bau});
-    if (auto* why = std::get_if<SzenenAusgang>(&outcome)) {
-      std::printf("%s\t-\t-\t-\tnot measured: %s\n", name, fmt_scene_outcome(*why).c_str());
+    const uint64_t frames = uhr.counted_frames();
+    if (frames == 0) {
+      const auto* why = std::get_if<SzenenAusgang>(&outcome);
+      std::printf("%s\t-\t-\t-\ttoo few frames%s%s\n", name, why ? ": " : "", why ? fmt_scene_outcome(*why).c_str() : "");
       continue;
     }
-    const double frames = static_cast<double>(uhr.calls - 2);
     for (size_t k = 0; k < info.passes.size(); ++k)
-      std::printf("%s\t%s\t%s\t%.0f\t%.3f\t%.3f\n", name, std::string(*find_scene_pass(info, k)).c_str(),
-                  stand_in ? "frame shell" : "scene", frames, uhr.loop_ms / frames, uhr.scene_ms / frames);
+      std::printf("%s\t%s\t%s\t%llu\t%.3f\t%.3f\n", name, std::string(*find_scene_pass(info, k)).c_str(),
+                  stand_in ? "frame shell" : "scene", static_cast<unsigned long long>(frames), uhr.loop_ms / frames,
+                  uhr.scene_ms / frames);
   }
   std::printf("load average after\t%s\n", load_average().c_str());
   return 0;
