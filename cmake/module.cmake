@@ -33,7 +33,7 @@ function(quorvalen_unit_tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QUORVALEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>")
-  set(properties TIMEOUT 300)
+  set(properties TIMEOUT ${QUORVALEN_TEST_TIMEOUT})
   if(T_SHARES_RUNS_FOLDER)
     list(APPEND properties RESOURCE_LOCK runs_beside_the_programs)
   endif()

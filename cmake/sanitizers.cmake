@@ -13,7 +13,12 @@ elseif(NOT QUORVALEN_SANITIZER STREQUAL "")
   message(FATAL_ERROR "QUORVALEN_SANITIZER is '${QUORVALEN_SANITIZER}'; use address, thread or leave it empty")
 endif()
 
+# The time limit of a test (see cmake/module.cmake).
+set(QUORVALEN_TEST_TIMEOUT 300)
 if(QUORVALEN_SANITIZER)
+  # Instrumented code runs several times slower, ThreadSanitizer's up to twenty times on the
+  # physics loops: each test gets four times as long.
+  set(QUORVALEN_TEST_TIMEOUT 1200)
   # Frame pointers keep the reports' stacks whole through the optimised code.
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${sanitizer_flags};-fno-omit-frame-pointer>")
   add_link_options(${sanitizer_flags})

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
@@ -60,6 +61,9 @@ class PhysicsScenes : public ::testing::Test {
 };
 
 TEST_F(PhysicsScenes, BothStocksReachTheRecordWithTheSameChecksumForAnyThreadCount) {
+  // ThreadSanitizer adds a thread of its own with a process's first thread: one thread started
+  // and joined first, so that every count below already includes it.
+  std::thread([] {}).join();
   std::vector<SceneCpu> first;
   for (size_t workers : {1u, 2u, 3u}) {
     SCOPED_TRACE(workers);
