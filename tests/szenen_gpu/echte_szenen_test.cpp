@@ -62,7 +62,8 @@ TEST_F(OwnScenesInTheRunner, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
     const char* schluessel;
   };
   for (const Erwartet e : {Erwartet{"burnout", "scene_burnout_fill"}, Erwartet{"chicane", "scene_chicane_bandwidth"},
-                           Erwartet{"finish", "scene_finish_geometry"}}) {
+                           Erwartet{"finish", "scene_finish_geometry"}, Erwartet{"jet", "scene_jet_compute"},
+                           Erwartet{"jet", "scene_jet_atomics"}}) {
     const auto gemessen = std::find_if(card.passes.begin(), card.passes.end(),
                                        [&](const ScenePass& p) { return p.id == e.schluessel; });
     const auto weggefallen = std::find_if(card.dropped.begin(), card.dropped.end(),

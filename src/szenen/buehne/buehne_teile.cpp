@@ -46,6 +46,19 @@ StreckenTeile build_track_buffers(const gpu::Device& device, const std::function
   return teile;
 }
 
+GeraetTeil build_scene_mesh(const gpu::Device& device, WGPUBindGroupLayout lagen_layout, std::string_view label,
+                            const Netz& netz, std::span<const Lage> lagen) {
+  const std::string name(label);
+  GeraetTeil teil;
+  teil.ecken_puffer = filled_buffer<Ecke>(device, name + " ecken", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopySrc, netz.ecken);
+  teil.index_puffer = filled_buffer<std::uint32_t>(device, name + " indizes", WGPUBufferUsage_Index, netz.indizes);
+  teil.lagen_puffer = filled_buffer<Lage>(device, name + " lagen", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, lagen);
+  teil.bindung = make_bind_group(device.get(), label, lagen_layout, {bind_buffer(0, teil.lagen_puffer.get())});
+  teil.indexzahl = static_cast<std::uint32_t>(netz.indizes.size());
+  teil.instanzzahl = static_cast<std::uint32_t>(lagen.size());
+  return teil;
+}
+
 WagenTeile build_car_buffers(const gpu::Device& device, const WagenModell& wagen, WGPUBindGroupLayout wagen_layout) {
   auto ordnung = reorder_car_indices(wagen);
   if (!ordnung) fatal_error(ordnung.fehler());

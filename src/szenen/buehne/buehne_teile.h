@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <string_view>
 
 #include "szenen/buehne/buehne.h"
+#include "szenen/buehne/buehnen_bild.h"
 
 namespace quorvalen {
 
@@ -13,6 +16,11 @@ StreckenTeile build_track_buffers(const gpu::Device& device, const std::function
 
 // A damaged car model ends the program: the embedded model is checked when it is read.
 WagenTeile build_car_buffers(const gpu::Device& device, const WagenModell& wagen, WGPUBindGroupLayout wagen_layout);
+
+// A scene's own mesh for the track pipelines: vertex buffer (vertex, copy source), index buffer,
+// and its placements (one instance each) in a storage buffer the scene rewrites every frame.
+GeraetTeil build_scene_mesh(const gpu::Device& device, WGPUBindGroupLayout lagen_layout, std::string_view label,
+                            const Netz& netz, std::span<const Lage> lagen);
 
 struct StageTexturen {
   gpu::Texture rauschen;  // 256 x 256 noise, linear

@@ -40,6 +40,16 @@ WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage si
   return e;
 }
 
+WGPUBindGroupLayoutEntry storage_texture_entry(std::uint32_t binding, WGPUTextureFormat format) {
+  WGPUBindGroupLayoutEntry e{};
+  e.binding = binding;
+  e.visibility = WGPUShaderStage_Compute;
+  e.storageTexture.access = WGPUStorageTextureAccess_WriteOnly;
+  e.storageTexture.format = format;
+  e.storageTexture.viewDimension = WGPUTextureViewDimension_2D;
+  return e;
+}
+
 gpu::BindGroupLayout make_bind_group_layout(WGPUDevice device, std::string_view label,
                                             const std::vector<WGPUBindGroupLayoutEntry>& entries) {
   WGPUBindGroupLayoutDescriptor d{};

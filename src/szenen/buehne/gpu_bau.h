@@ -26,6 +26,8 @@ WGPUColorTargetState colour_target(WGPUTextureFormat format, bool vormultiplizie
 WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art);
 WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUSamplerBindingType art);
 WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUTextureSampleType art);
+// A 2D texture a compute shader writes.
+WGPUBindGroupLayoutEntry storage_texture_entry(std::uint32_t binding, WGPUTextureFormat format);
 
 gpu::BindGroupLayout make_bind_group_layout(WGPUDevice device, std::string_view label,
                                             const std::vector<WGPUBindGroupLayoutEntry>& entries);

@@ -50,16 +50,6 @@ constexpr Glied GLIEDER[KETTEN_GLIEDER] = {
     {LINSE, 3, 1, ERGEBNIS, {0, 0, 0, 0}},
 };
 
-WGPUBindGroupLayoutEntry storage_entry(std::uint32_t binding) {
-  WGPUBindGroupLayoutEntry e{};
-  e.binding = binding;
-  e.visibility = WGPUShaderStage_Compute;
-  e.storageTexture.access = WGPUStorageTextureAccess_WriteOnly;
-  e.storageTexture.format = FARBE_FORMAT;
-  e.storageTexture.viewDimension = WGPUTextureViewDimension_2D;
-  return e;
-}
-
 }  // namespace
 
 Nachbearbeitung build_post_chain(const SzenenGeraet& geraet, const Buehne& buehne) {
@@ -83,7 +73,7 @@ Nachbearbeitung build_post_chain(const SzenenGeraet& geraet, const Buehne& buehn
        texture_entry(1, WGPUShaderStage_Compute, WGPUTextureSampleType_Float),
        texture_entry(2, WGPUShaderStage_Compute, WGPUTextureSampleType_Float),
        texture_entry(3, WGPUShaderStage_Compute, WGPUTextureSampleType_Float),
-       texture_entry(4, WGPUShaderStage_Compute, WGPUTextureSampleType_Depth), storage_entry(5)});
+       texture_entry(4, WGPUShaderStage_Compute, WGPUTextureSampleType_Depth), storage_texture_entry(5, FARBE_FORMAT)});
   const gpu::PipelineLayout pipeline_layout =
       make_pipeline_layout(d, "nachbearbeitung", {buehne.welt_layout.get(), layout.get()});
   const gpu::ShaderModule modul = make_scene_module(device, "nachbearbeitung", "nachbearbeitung");

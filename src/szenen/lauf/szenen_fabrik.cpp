@@ -1,6 +1,7 @@
 #include "szenen/lauf/szenen_fabrik.h"
 
 #include "szenen/burnout/burnout.h"
+#include "szenen/jet/jet.h"
 #include "szenen/schikane/schikane.h"
 #include "szenen/ziel/ziel.h"
 
@@ -9,6 +10,7 @@ namespace quorvalen {
 std::unique_ptr<Szene> build_scene(std::string_view name, const SzenenGeraet& geraet, Buehne& buehne,
                                    const WorldAssets& assets, const Einstellung& einstellung) {
   // The seven scenes enter here as they are built.
+  if (name == "jet") return std::make_unique<Jet>(geraet, buehne, einstellung);
   if (name == "burnout") return std::make_unique<Burnout>(geraet, buehne, assets, einstellung);
   if (name == "schikane") return std::make_unique<Schikane>(geraet, buehne, assets, einstellung);
   if (name == "ziel") return std::make_unique<Ziel>(geraet, buehne, assets, einstellung);
