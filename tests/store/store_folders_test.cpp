@@ -63,7 +63,8 @@ TEST(ProbeStoreWritable, CreatesAPrivateFolderAndClearsOnlyAbandonedOwnPartFiles
   test_support::write_text(store.root() / "outside", "x");
   fs::create_symlink(store.root() / "outside", s / "E.part");
   for (const char* old : {"A.json.part", "G.token.part", ".part", "B.PART", "C.json", "D.part"}) age_file(s / old, 3600);
-  age_file(s / "F.json.part", 599);
+  // A few seconds under the limit: the age is counted in whole seconds.
+  age_file(s / "F.json.part", 590);
   ASSERT_TRUE(probe_store_writable().ok());
   EXPECT_FALSE(fs::exists(s / "A.json.part"));
   EXPECT_FALSE(fs::exists(s / "G.token.part"));
