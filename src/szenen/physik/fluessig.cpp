@@ -347,19 +347,11 @@ void step_fluid(Fluessigkeit& state, Arbeiter& pool) {
       t.x = p.x;
       t.y = p.y;
       t.z = p.z;
-      float vx = (t.x - t.start_x) * 60.0f;
-      float vy = (t.y - t.start_y) * 60.0f;
-      float vz = (t.z - t.start_z) * 60.0f;
-      const float speed2 = vx * vx + vy * vy + vz * vz;
-      if (speed2 > 400.0f) {
-        const float scale = 20.0f / std::sqrt(speed2);
-        vx *= scale;
-        vy *= scale;
-        vz *= scale;
-      }
-      t.vx = vx;
-      t.vy = vy;
-      t.vz = vz;
+      const Vec3 v{(t.x - t.start_x) * 60.0f, (t.y - t.start_y) * 60.0f, (t.z - t.start_z) * 60.0f};
+      const Vec3 capped = capped_at_20(v, dot(v, v));
+      t.vx = capped.x;
+      t.vy = capped.y;
+      t.vz = capped.z;
     }
   });
   state.tick = k;

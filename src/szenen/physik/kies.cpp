@@ -378,24 +378,10 @@ void step_gravel(Kies& state, Arbeiter& pool, float t) {
     for (uint64_t i = first; i < last; ++i) {
       const Vec4 now = state.predicted[i];
       const Vec4 old = state.positions[i];
-      float vx = (now.x - old.x) * 120.0f;
-      float vy = std::min((now.y - old.y) * 120.0f, 5.0f);
-      float vz = (now.z - old.z) * 120.0f;
-      const float s = vx * vx + vy * vy + vz * vz;
-      if (s > 400.0f) {
-        const float k = 20.0f / std::sqrt(s);
-        vx *= k;
-        vy *= k;
-        vz *= k;
-      }
-      if (s < 0.0004f) {
-        vx = vy = vz = 0.0f;
-      } else {
-        vx *= 0.998f;
-        vy *= 0.998f;
-        vz *= 0.998f;
-      }
-      state.velocities[i] = {vx, vy, vz, 0.0f};
+      const Vec3 v{(now.x - old.x) * 120.0f, std::min((now.y - old.y) * 120.0f, 5.0f), (now.z - old.z) * 120.0f};
+      const float s = dot(v, v);
+      const Vec3 damped = s < 0.0004f ? Vec3{} : capped_at_20(v, s) * 0.998f;
+      state.velocities[i] = {damped.x, damped.y, damped.z, 0.0f};
       state.positions[i] = now;
     }
   });

@@ -25,6 +25,13 @@ inline float smoothstep01(float x) {
   return c * c * (3.0f - 2.0f * c);
 }
 
+// A velocity of squared speed speed2 scaled down to 20 m/s when faster (both solvers' limit).
+inline Vec3 capped_at_20(Vec3 v, float speed2) {
+  if (!(speed2 > 400.0f)) return v;
+  const float k = 20.0f / std::sqrt(speed2);
+  return {v.x * k, v.y * k, v.z * k};
+}
+
 inline float clamp_f(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // Float to integer the saturating way: NaN gives 0, values beyond the range give its ends.
