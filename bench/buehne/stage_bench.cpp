@@ -2,13 +2,12 @@
 // the same device gets the translated modules and pipelines from the library's cache, so it
 // shows the build outside shader translation) and the processor time of recording one frame
 // (world uniform, car poses, stage frame and final pass).
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "../messuhr.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
@@ -18,16 +17,6 @@
 #include "szenen/welt/welt.h"
 
 using namespace quorvalen;
-
-namespace {
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
-
-}  // namespace
 
 int main() {
   auto instance = make_scene_instance();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../messuhr.h"
 #include "szenen/physik/plan.h"
 #include "szenen_physik/physik_fixtures.h"
 
@@ -31,13 +32,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 // A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
 uint64_t status_kib(const char* key) {

@@ -13,12 +13,10 @@
 // counted; the clock runs from the second loop frame to the scene's end.
 //
 //   quorvalen-szenen-bench      (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software device exists)
-#include <time.h>
-
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "../messuhr.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
@@ -30,19 +28,6 @@
 using namespace quorvalen;
 
 namespace {
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 // The frame shell of a scene the program does not have yet.
 class Rahmen : public Szene {

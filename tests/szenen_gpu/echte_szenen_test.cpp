@@ -43,16 +43,9 @@ TEST_F(OwnScenesInTheRunner, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
     klein.last = 0.02f;
     return build_scene(name, geraet, buehne, assets, klein);
   };
-  const gpu::AdapterFacts& facts = adapters_[0].facts;
-  KartenAuftrag job;
-  job.gpu_index = 0;
-  job.card_name = facts.name;
-  job.card_suffix = "_g1";
-  job.vendor_id = facts.vendor_id;
-  job.device_id = static_cast<uint16_t>(facts.device_id);
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(job, run, [&](const std::string& line) { log.push_back(line); }, parts);
+  run_scenes_with(software_card(), run, [&](const std::string& line) { log.push_back(line); }, parts);
 
   ASSERT_TRUE(run.scenes.has_value());
   ASSERT_TRUE(run.integrity.scene_hash.has_value());

@@ -75,17 +75,6 @@ class GpuSceneRunner : public SoftwareSceneGpu {
     return p;
   }
 
-  KartenAuftrag software_card() const {
-    const gpu::AdapterFacts& facts = adapters_[0].facts;
-    KartenAuftrag job;
-    job.gpu_index = 0;
-    job.card_name = facts.name;
-    job.card_suffix = "_g1";
-    job.vendor_id = facts.vendor_id;
-    job.device_id = static_cast<uint16_t>(facts.device_id);
-    return job;
-  }
-
   double run_card(const SzenenBausteine& p, quorvalen::Run& run) {
     return run_scenes_with(software_card(), run, [this](const std::string& line) { log_.push_back(line); }, p);
   }

@@ -6,6 +6,7 @@
 
 #include "plattform/webgpu/library.h"
 #include "szenen/geraet/szenen_geraet.h"
+#include "szenen/lauf/auftrag.h"
 
 namespace quorvalen {
 
@@ -26,6 +27,18 @@ class SoftwareSceneGpu : public ::testing::Test {
     auto geraet = request_scene_device(instance_, adapters_[0].adapter.get());
     EXPECT_TRUE(geraet.ok()) << geraet.fehler();
     return geraet.ok() ? *geraet : nullptr;
+  }
+
+  // The card job of the software adapter, the run's first card.
+  KartenAuftrag software_card() const {
+    const gpu::AdapterFacts& facts = adapters_[0].facts;
+    KartenAuftrag job;
+    job.gpu_index = 0;
+    job.card_name = facts.name;
+    job.card_suffix = "_g1";
+    job.vendor_id = facts.vendor_id;
+    job.device_id = static_cast<uint16_t>(facts.device_id);
+    return job;
   }
 
   std::shared_ptr<gpu::Instance> instance_;

@@ -115,8 +115,14 @@ TEST_F(ChicaneDrive, TheCarDrivesThroughTheChicaneAndTheZoomStaysInItsBounds) {
     EXPECT_LT(std::abs(wo.quer), 8.0f) << "the car leaves the track at " << t;
   }
   // Before the scene the smoke runs on the table's own clock.
-  EXPECT_EQ(ablauf().smoke_time(-0.5f), ablauf().drive().time_offset - 0.5f);
-  EXPECT_GT(ablauf().smoke_time(2), ablauf().smoke_time(1));
+  EXPECT_EQ(ablauf().frame(-0.5f).rauch_zeit, ablauf().drive().time_offset - 0.5f);
+  EXPECT_GT(ablauf().frame(2).rauch_zeit, ablauf().frame(1).rauch_zeit);
+  // A frame looks its drive up once and gives what the single lookups give.
+  const SchikaneBild bild = ablauf().frame(2.5f);
+  EXPECT_EQ(bild.wagen.aufbau, ablauf().car(2.5f).aufbau);
+  EXPECT_EQ(bild.wagen_vorher.aufbau, ablauf().car(2.5f - 1.0f / 60).aufbau);
+  EXPECT_EQ(bild.aufnahme.kamera, ablauf().camera(2.5f));
+  EXPECT_EQ(bild.aufnahme.kamera_vorher, ablauf().camera(2.5f - 1.0f / 60));
 }
 
 TEST_F(ChicaneDrive, TheRecordedDriveGivesSmoke) {
@@ -124,7 +130,7 @@ TEST_F(ChicaneDrive, TheRecordedDriveGivesSmoke) {
   EXPECT_GT(wolken.size(), 20u);
   EXPECT_LE(wolken.size(), 1024u);
   // Some of them are born while the scene runs.
-  const float anfang = ablauf().smoke_time(0), ende = ablauf().smoke_time(6.8f);
+  const float anfang = ablauf().frame(0).rauch_zeit, ende = ablauf().frame(6.8f).rauch_zeit;
   EXPECT_TRUE(std::any_of(wolken.begin(), wolken.end(),
                           [&](const Woelkchen& w) { return w.geburt[3] > anfang && w.geburt[3] < ende; }));
 }
@@ -148,7 +154,7 @@ TEST_F(ChicaneOnGpu, TheCarIsInThePictureAtEveryStageAndFramesRepeat) {
     EXPECT_GT(car_shown(bild,
                         [&](Buehne& b) {
                           write_car_frame(b, a.car(t), a.car(t), Lichter{{1, 1, 1, 0}, {0, 0.55f, 0, 0}});
-                          fill_world_uniform(b, a.frame_settings(t));
+                          fill_world_uniform(b, a.frame(t).aufnahme);
                         }),
               0.6)
         << "t = " << t;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/wagen_pose.h"
@@ -21,6 +22,9 @@ inline constexpr float VORIGES_BILD = 1.0f / 60;
 // than five parts ends the program: the scenes cannot place its wheels.
 std::array<Vec3, RAEDER> wheel_pivots(const WagenModell& wagen);
 std::array<float, RAEDER> wheel_radii(const WagenModell& wagen);
+
+// A frame's world settings begun: the weather, the camera at t and 1/60 s earlier, the time.
+Aufnahme camera_frame(const Wetter& wetter, float t, const std::function<Kamera(float)>& kamera_bei);
 
 // Writes the nine part records of `jetzt` with the placements and spin angles of `vorher`
 // (the car 1/60 s earlier), empties the list of extra wheels, and writes the light switches.

@@ -49,11 +49,7 @@ BurnoutAblauf::BurnoutAblauf(const WagenModell& wagen, std::uint32_t flaechen)
       flaechen_(flaechen) {}
 
 Aufnahme BurnoutAblauf::frame_settings(float t) const {
-  Aufnahme a;
-  a.wetter = ABENDLICHT;
-  a.kamera = camera_at(t);
-  a.kamera_vorher = camera_at(t - VORIGES_BILD);
-  a.zeit = t;
+  Aufnahme a = camera_frame(ABENDLICHT, t, camera_at);
   const float bremse = burnout_brake(t);
   const Mat4 aufbau = car(t).aufbau;
   const float glut = 0.65f * bremse + 0.35f;

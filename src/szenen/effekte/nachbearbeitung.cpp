@@ -127,9 +127,11 @@ void encode_post_chain(const Nachbearbeitung& kette, const Bildziel& ziel, std::
   d.timestampWrites = zeitstempel.get();
   gpu::ComputePass pass(w.wgpuCommandEncoderBeginComputePass(encoder.get(), &d));
   w.wgpuComputePassEncoderSetBindGroup(pass.get(), 0, b.welt_gruppe.get(), 0, nullptr);
+  std::uint32_t gesetzt = KETTEN_KERNE;  // the six glow pairs share one kernel: set it once
   for (std::uint32_t runde = 0; runde < runden; ++runde) {
     for (const KettenGlied& glied : kette.glieder) {
-      w.wgpuComputePassEncoderSetPipeline(pass.get(), kette.pipelines[glied.kern].get());
+      if (glied.kern != gesetzt) w.wgpuComputePassEncoderSetPipeline(pass.get(), kette.pipelines[glied.kern].get());
+      gesetzt = glied.kern;
       w.wgpuComputePassEncoderSetBindGroup(pass.get(), 1, glied.gruppe.get(), 0, nullptr);
       w.wgpuComputePassEncoderDispatchWorkgroups(pass.get(), FARBE_BREITE / 8, FARBE_HOEHE / 8, 1);
     }

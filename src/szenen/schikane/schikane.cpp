@@ -32,12 +32,12 @@ std::string Schikane::describe() const {
 
 void Schikane::record_frame(const Bildziel& ziel, float t) {
   Buehne& b = ziel.buehne;
-  const WagenZustand jetzt = ablauf_.car(t);
-  write_car_frame(b, jetzt, ablauf_.car(t - VORIGES_BILD), Lichter{{1, 1, 1, jetzt.lichter[3]}, {0, 0.55f, 0, 0}});
-  fill_world_uniform(b, ablauf_.frame_settings(t));
-  write_post_chain_values(kette_, b.queue, ablauf_.focus_distance(t), t);
+  const SchikaneBild bild = ablauf_.frame(t);
+  write_car_frame(b, bild.wagen, bild.wagen_vorher, Lichter{{1, 1, 1, bild.wagen.lichter[3]}, {0, 0.55f, 0, 0}});
+  fill_world_uniform(b, bild.aufnahme);
+  write_post_chain_values(kette_, b.queue, bild.fokus_abstand, t);
   encode_stage_frame(ziel, 1, BuehnenBild{});
-  draw_tyre_smoke(qualm_, ziel.geraet, b, ablauf_.smoke_time(t), QUALM_ZUG, WIND);
+  draw_tyre_smoke(qualm_, ziel.geraet, b, bild.rauch_zeit, QUALM_ZUG, WIND);
   encode_post_chain(kette_, ziel, runden_);
   encode_final_pass(ziel, 1);
 }

@@ -113,8 +113,7 @@ SchikaneAblauf::SchikaneAblauf(std::shared_ptr<const SuspensionTable> fahrt, con
   kamera_ = s.pos - 11.8f * s.side + Vec3{0, 0.55f, 0};
 }
 
-WagenZustand SchikaneAblauf::car(float t) const {
-  const SuspensionSample s = suspension_pose_at(*fahrt_, t);
+WagenZustand SchikaneAblauf::car_of(const SuspensionSample& s) const {
   std::array<float, RAEDER> wege{}, einfederung{};
   for (std::size_t j = 0; j < RAEDER; ++j) {
     wege[j] = travel(s, j);
@@ -125,8 +124,8 @@ WagenZustand SchikaneAblauf::car(float t) const {
                              einfederung, {1, 1, 1, brake_light(s), 0});
 }
 
-Kamera SchikaneAblauf::camera(float u) const {
-  const Vec3 ziel = path_position(suspension_pose_at(*fahrt_, u)) + Vec3{0, 0.5f, 0};
+Kamera SchikaneAblauf::camera_of(const SuspensionSample& s, float u) const {
+  const Vec3 ziel = path_position(s) + Vec3{0, 0.5f, 0};
   // The shot narrows during the approach, most around the kerb hit, and opens again.
   const float halbe_hoehe =
       mix(mix(mix(6, 3, smoothstep(0, 1.8f, u)), 2.6f, smoothstep(2.0f, 2.6f, u)), 5.5f, smoothstep(3.9f, 5.2f, u));
@@ -134,23 +133,26 @@ Kamera SchikaneAblauf::camera(float u) const {
   return {kamera_, ziel, std::clamp(winkel, 5.0f, 40.0f)};
 }
 
-Aufnahme SchikaneAblauf::frame_settings(float t) const {
-  Aufnahme a;
-  a.wetter = MITTAG;
-  a.kamera = camera(t);
-  a.kamera_vorher = camera(t - VORIGES_BILD);
-  a.zeit = t;
-  const Vec3 wagen = path_position(suspension_pose_at(*fahrt_, t));
-  a.schatten_mitte = {wagen.x, 0, wagen.z};
-  a.schatten_halbe_groesse = 10;
-  return a;
-}
+WagenZustand SchikaneAblauf::car(float t) const { return car_of(suspension_pose_at(*fahrt_, t)); }
 
-float SchikaneAblauf::smoke_time(float t) const { return suspension_time_at(*fahrt_, t); }
+Kamera SchikaneAblauf::camera(float u) const { return camera_of(suspension_pose_at(*fahrt_, u), u); }
 
-float SchikaneAblauf::focus_distance(float t) const {
-  const Vec3 wagen = path_position(suspension_pose_at(*fahrt_, t - VORIGES_BILD));
-  return length(Vec3{wagen.x - kamera_.x, 0, wagen.z - kamera_.z});
+SchikaneBild SchikaneAblauf::frame(float t) const {
+  const SuspensionSample jetzt = suspension_pose_at(*fahrt_, t);
+  const SuspensionSample vorher = suspension_pose_at(*fahrt_, t - VORIGES_BILD);
+  SchikaneBild bild;
+  bild.wagen = car_of(jetzt);
+  bild.wagen_vorher = car_of(vorher);
+  // camera_frame asks for the camera at t and at the frame before.
+  bild.aufnahme = camera_frame(MITTAG, t, [&](float u) { return camera_of(u == t ? jetzt : vorher, u); });
+  const Vec3 wagen = path_position(jetzt);
+  bild.aufnahme.schatten_mitte = {wagen.x, 0, wagen.z};
+  bild.aufnahme.schatten_halbe_groesse = 10;
+  // The chain focuses on where the car was a frame ago, seen across the ground.
+  const Vec3 zuvor = path_position(vorher);
+  bild.fokus_abstand = length(Vec3{zuvor.x - kamera_.x, 0, zuvor.z - kamera_.z});
+  bild.rauch_zeit = suspension_time_at(*fahrt_, t);
+  return bild;
 }
 
 }  // namespace quorvalen

@@ -38,11 +38,7 @@ Kamera ZielAblauf::camera(float u) const {
 }
 
 Aufnahme ZielAblauf::frame_settings(float t) const {
-  Aufnahme a;
-  a.wetter = ZIELLICHT;
-  a.kamera = camera(t);
-  a.kamera_vorher = camera(t - VORIGES_BILD);
-  a.zeit = t;
+  Aufnahme a = camera_frame(ZIELLICHT, t, [this](float u) { return camera(u); });
   a.schatten_mitte = {-2, 0, 0};
   a.schatten_halbe_groesse = 22;
   return a;

@@ -1,0 +1,93 @@
+// Prints, per scene the program has, built at full settings as the runners build it:
+//  - the processor time of recording one frame (world uniform, car records, stage passes, the
+//    scene's passes, final pass), read from the thread's CPU clock, which stops while the
+//    thread waits; the wait for the device after each frame is not counted. Target: at most
+//    1 ms, like the scene runner's own work;
+//  - the frame time on the device: from the start of the recording to the device being idle,
+//    drawn onto a 640 x 360 output (for reference; on the software device this is the figure
+//    of the processor that stands in for a graphics card).
+//
+//   quorvalen-szenen-bild-bench [frames]   (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software device exists)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../messuhr.h"
+#include "szenen/buehne/buehne.h"
+#include "szenen/buehne/gpu_bau.h"
+#include "szenen/geraet/szenen_geraet.h"
+#include "szenen/lauf/szenen_fabrik.h"
+#include "szenen/welt/welt.h"
+
+using namespace quorvalen;
+
+namespace {
+
+double median(std::vector<double> werte) {
+  std::sort(werte.begin(), werte.end());
+  return werte[werte.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int bilder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  auto instance = make_scene_instance();
+  if (!instance) {
+    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
+    return 1;
+  }
+  const std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
+  const auto chosen = std::find_if(adapters.begin(), adapters.end(), [](const gpu::FoundAdapter& a) {
+    return a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted();
+  });
+  if (chosen == adapters.end()) {
+    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
+    return 1;
+  }
+  auto geraet = request_scene_device(*instance, chosen->adapter.get());
+  auto world = build_world_assets();
+  if (!geraet || !world) {
+    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : world.fehler().c_str());
+    return 1;
+  }
+  const SzenenGeraet& g = **geraet;
+  Buehne buehne = build_stage(g, *world);
+  const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", 640, 360, WGPUTextureFormat_RGBA8Unorm,
+                                            WGPUTextureUsage_RenderAttachment);
+  const gpu::TextureView sicht = default_view(ausgabe);
+  g.device->wait_idle();
+  std::printf("adapter\t%s\nload average before\t%s\nframes per scene\t%d (after one warm-up frame)\n",
+              chosen->facts.name.c_str(), load_average().c_str(), bilder);
+  std::printf("scene\twork\tprocessor ms per frame, median (target <= 1.0)\tmax\tframe ms at 640x360, median\n");
+
+  using Uhr = std::chrono::steady_clock;
+  for (const char* name : {"burnout", "boxenstopp", "schikane", "ziel", "jet", "kiesbett", "sieger"}) {
+    std::unique_ptr<Szene> szene = build_scene(name, g, buehne, *world, Einstellung{});
+    if (!szene || szene->szenen_info().physik != 0) continue;
+    g.device->wait_idle();
+    const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
+    std::vector<double> prozessor, bild;
+    for (int i = 0; i <= bilder; ++i) {
+      // Frames from the measuring window, 1.0 to 4.0 s.
+      const float t = 1.0f + 3.0f * static_cast<float>(i) / static_cast<float>(bilder + 1);
+      const auto anfang = Uhr::now();
+      const double cpu = thread_cpu_ms();
+      szene->record_frame(ziel, t);
+      const double cpu_ms = thread_cpu_ms() - cpu;
+      g.device->wait_idle();
+      const double bild_ms = std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
+      if (i == 0) continue;  // the warm-up frame makes the final pass's pipeline
+      prozessor.push_back(cpu_ms);
+      bild.push_back(bild_ms);
+    }
+    std::printf("%s\t%s\t%.3f\t%.3f\t%.0f\n", name, szene->describe().c_str(), median(prozessor),
+                *std::max_element(prozessor.begin(), prozessor.end()), median(bild));
+    if (auto fehler = take_gpu_error(g)) std::printf("%s\tGPU error: %s\n", name, fehler->c_str());
+  }
+  std::printf("load average after\t%s\n", load_average().c_str());
+  return 0;
+}
