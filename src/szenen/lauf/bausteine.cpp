@@ -4,6 +4,7 @@
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/wagen_vorrat.h"
 #include "szenen/physik/plan.h"
+#include "szenen/sieger/choreografie.h"
 
 namespace quorvalen {
 
@@ -16,10 +17,7 @@ SzenenBausteine default_scene_parts() {
   parts.scene = build_scene;
   parts.worker_plan = [] { return plan_pool_workers(); };
   parts.gravel_state = [](const WorldAssets& world) { return create_gravel_state(world.track, world.car, 1.0f); };
-  parts.fluid_state = [](const WorldAssets&) -> Ergebnis<Fluessigkeit> {
-    // The bottles are held by the winners' hands, which come with the crew figures.
-    return fehler("die Sieger halten keine Flaschen: die Mannschaftsfiguren fehlen in diesem Programm");
-  };
+  parts.fluid_state = [](const WorldAssets& world) -> Ergebnis<Fluessigkeit> { return podium_fluid_state(world, 1.0f); };
   return parts;
 }
 

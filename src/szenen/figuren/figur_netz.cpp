@@ -1,0 +1,279 @@
+#include "szenen/figuren/figur_netz.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "szenen/figuren/haltung.h"
+
+namespace quorvalen {
+namespace {
+
+constexpr float ZWEI_PI = 6.2831853f;
+constexpr float PI = 3.1415927f;
+constexpr Vec3 OBEN{0, 1, 0};
+constexpr std::uint32_t FAECHER = 22;  // outline vertices of a flat fan
+
+float power_sign(float x, float exponent) {
+  const float m = std::pow(std::abs(x), 2.0f / exponent);
+  return x < 0 ? -m : m;
+}
+
+float smoothstep01(float x) {
+  const float k = std::clamp(x, 0.0f, 1.0f);
+  return k * k * (3.0f - 2.0f * k);
+}
+
+Vec3 mix(Vec3 a, Vec3 b, float f) { return a + f * (b - a); }
+
+// v without its part along `richtung`, normalised; the x axis (or the y axis) treated the same
+// way when v is nearly parallel.
+Vec3 across(Vec3 v, Vec3 richtung) {
+  for (const Vec3 kandidat : {v, Vec3{1, 0, 0}, Vec3{0, 1, 0}}) {
+    const Vec3 rest = kandidat - dot(kandidat, richtung) * richtung;
+    if (length(rest) >= 1e-4f) return normalize_or(rest, OBEN);
+  }
+  return Vec3{0, 0, 1};
+}
+
+// Outline point of a ring at angle phi: phi = 0 at the front, a quarter turn at the side.
+Vec3 outline(const Ring& ring, float phi, float exponent) {
+  const Vec3 seite = normalize_or(cross(ring.richtung, ring.vorn), OBEN);
+  return ring.mitte + power_sign(std::cos(phi), exponent) * ring.r2 * ring.vorn +
+         power_sign(std::sin(phi), exponent) * ring.r1 * seite;
+}
+
+// Rows of (n + 1) vertices joined by two triangles per segment.
+void join_rows(Netz& netz, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente) {
+  const std::uint32_t breite = segmente + 1;
+  for (std::uint32_t r = 0; r + 1 < reihen; ++r) {
+    for (std::uint32_t j = 0; j < segmente; ++j) {
+      const std::uint32_t a = erste + r * breite + j, b = a + 1, c = a + breite, d = c + 1;
+      netz.indizes.insert(netz.indizes.end(), {a, c, b, b, c, d});
+    }
+  }
+}
+
+// A normal from the neighbours across a row and along the rows, turned away from `mitte`.
+Vec3 grid_normal(const std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente,
+                 std::uint32_t r, std::uint32_t j, Vec3 mitte) {
+  const std::uint32_t breite = segmente + 1;
+  auto at = [&](std::uint32_t rr, std::uint32_t jj) { return e[erste + rr * breite + jj].ort; };
+  const std::uint32_t links = j == 0 ? segmente - 1 : j - 1;
+  const std::uint32_t rechts = j == segmente ? 1 : j + 1;
+  const Vec3 quer = at(r, rechts) - at(r, links);
+  const Vec3 laengs = at(std::min(r + 1, reihen - 1), j) - at(r == 0 ? 0 : r - 1, j);
+  Vec3 n = normalize_or(cross(quer, laengs), Vec3{});
+  if (dot(n, at(r, j) - mitte) < 0) n = -n;
+  return n;
+}
+
+}  // namespace
+
+float floor_hand(float) { return -2.0f; }
+float floor_boot(float) { return -0.86f; }
+float floor_helmet(float laenge) {
+  const float c = std::max(std::cos(laenge), 0.0f);
+  return -0.74f - 0.18f * c * c;
+}
+
+std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
+                             std::span<const Stuetzpunkt> tabelle, Vec3 bezug, float uv_versatz, float groesse) {
+  const Vec3 ab = normalize_or(b - a, OBEN), bc = normalize_or(c - b, OBEN);
+  const float lab = length(b - a), lbc = length(c - b);
+  const float r = std::min({rundung, 0.45f * lab, 0.45f * lbc});
+  const Vec3 b1 = b - r * ab, b2 = b + r * bc;
+  struct Punkt {
+    Vec3 ort;
+    float abstand;
+    Vec3 knochen;
+  };
+  std::vector<Punkt> punkte;
+  for (const float f : {0.0f, 0.3f, 0.6f, 1.0f}) {
+    const float d = -vorlauf * (1.0f - f);
+    punkte.push_back({a + d * ab, d, ab});
+  }
+  for (const float f : {0.25f, 0.5f, 0.75f}) punkte.push_back({mix(a, b1, f), f * (lab - r), ab});
+  for (int k = 0; k <= 6; ++k) {
+    const float s = static_cast<float>(k) / 6.0f;
+    const Vec3 p = (1 - s) * (1 - s) * b1 + 2 * s * (1 - s) * b + s * s * b2;
+    punkte.push_back({p, lab - r + 2 * r * s, k < 3 ? ab : bc});
+  }
+  for (const float f : {0.25f, 0.5f, 0.75f, 1.0f}) punkte.push_back({mix(b2, c, f), lab + r + f * (lbc - r), bc});
+
+  auto radius = [&](float d) {
+    if (d <= tabelle.front().abstand) return tabelle.front().radius;
+    for (std::size_t i = 1; i < tabelle.size(); ++i) {
+      if (d <= tabelle[i].abstand) {
+        const float f = (d - tabelle[i - 1].abstand) / (tabelle[i].abstand - tabelle[i - 1].abstand);
+        return tabelle[i - 1].radius + f * (tabelle[i].radius - tabelle[i - 1].radius);
+      }
+    }
+    return tabelle.back().radius;
+  };
+
+  std::vector<Ring> ringe;
+  Vec3 vorn = bezug;
+  for (std::size_t i = 0; i < punkte.size(); ++i) {
+    const Vec3 nach = punkte[std::min(i + 1, punkte.size() - 1)].ort;
+    const Vec3 vor = punkte[i == 0 ? 0 : i - 1].ort;
+    const Vec3 d = nach - vor;
+    const Vec3 richtung = length(d) < 1e-6f ? punkte[i].knochen : normalize_or(d, punkte[i].knochen);
+    vorn = across(vorn, richtung);
+    const float r1 = radius(punkte[i].abstand) * groesse;
+    ringe.push_back({punkte[i].ort, richtung, vorn, r1, 1.04f * r1, punkte[i].abstand + uv_versatz});
+  }
+  return ringe;
+}
+
+void sweep_tube(Netz& netz, std::span<const Ring> ringe, std::uint32_t segmente, float exponent,
+                std::uint32_t material) {
+  const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
+  for (const Ring& ring : ringe) {
+    for (std::uint32_t j = 0; j <= segmente; ++j) {
+      const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
+      netz.ecken.push_back(
+          {outline(ring, phi, exponent), {}, material, {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}});
+    }
+  }
+  const std::uint32_t reihen = static_cast<std::uint32_t>(ringe.size());
+  for (std::uint32_t r = 0; r < reihen; ++r) {
+    for (std::uint32_t j = 0; j <= segmente; ++j) {
+      netz.ecken[erste + r * (segmente + 1) + j].normale =
+          grid_normal(netz.ecken, erste, reihen, segmente, r, j, ringe[r].mitte);
+    }
+  }
+  join_rows(netz, erste, reihen, segmente);
+}
+
+void cap_ring(Netz& netz, const Ring& ring, std::uint32_t material, Vec3 normale) {
+  const std::uint32_t mitte = static_cast<std::uint32_t>(netz.ecken.size());
+  netz.ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
+  for (std::uint32_t k = 0; k < FAECHER; ++k) {
+    const float phi = static_cast<float>(k) / FAECHER * ZWEI_PI;
+    netz.ecken.push_back({outline(ring, phi, 2.4f), normale, material, {static_cast<float>(k) / FAECHER, ring.wert}});
+  }
+  // Wind each triangle so that it faces along the normal.
+  const Vec3 a = netz.ecken[mitte + 1].ort - ring.mitte, b = netz.ecken[mitte + 2].ort - ring.mitte;
+  const bool vorwaerts = dot(cross(a, b), normale) >= 0;
+  for (std::uint32_t k = 0; k < FAECHER; ++k) {
+    const std::uint32_t p = mitte + 1 + k, q = mitte + 1 + (k + 1) % FAECHER;
+    if (vorwaerts) netz.indizes.insert(netz.indizes.end(), {mitte, p, q});
+    else netz.indizes.insert(netz.indizes.end(), {mitte, q, p});
+  }
+}
+
+void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::uint32_t ringe,
+                 std::uint32_t segmente, float exponent, std::uint32_t material, const Boden& boden) {
+  const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
+  std::vector<bool> am_boden;
+  for (std::uint32_t i = 0; i <= ringe; ++i) {
+    const float theta = static_cast<float>(i) / static_cast<float>(ringe) * PI;
+    for (std::uint32_t j = 0; j <= segmente; ++j) {
+      const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
+      const float c = power_sign(std::cos(theta), exponent);
+      const float f = boden(phi);
+      const float y = std::max(c, f);
+      const float s = power_sign(std::sin(theta), exponent);
+      const Vec3 p = mitte + y * oben + s * power_sign(std::cos(phi), exponent) * vorn +
+                     s * power_sign(std::sin(phi), exponent) * seite;
+      netz.ecken.push_back({p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}});
+      am_boden.push_back(c < f);
+    }
+  }
+  const Vec3 hoch = normalize_or(oben, OBEN);
+  const std::uint32_t reihen = ringe + 1;
+  for (std::uint32_t i = 0; i < reihen; ++i) {
+    for (std::uint32_t j = 0; j <= segmente; ++j) {
+      const std::uint32_t k = i * (segmente + 1) + j;
+      Vec3& n = netz.ecken[erste + k].normale;
+      if (i == 0) n = hoch;
+      else if (i == ringe || am_boden[k]) n = -hoch;
+      else n = grid_normal(netz.ecken, erste, reihen, segmente, i, j, mitte);
+    }
+  }
+  join_rows(netz, erste, reihen, segmente);
+}
+
+void build_figure_mesh(Netz& netz, const Figur& figur) {
+  const float s = figur.groesse;
+  const Gerippe g = skeleton_of(figur);
+  const Vec3 c = g.rumpf_oben;
+
+  // Torso: a quadratic spine from the pelvis to the neck, bending towards the chest's up axis.
+  constexpr std::array<float, 11> U{-0.16f, -0.08f, 0.04f, 0.22f, 0.42f, 0.62f, 0.8f, 0.91f, 0.98f, 1.04f, 1.09f};
+  constexpr std::array<float, 11> BREITE{0.115f, 0.16f, 0.172f, 0.158f, 0.166f, 0.184f, 0.199f, 0.196f, 0.145f, 0.074f, 0.062f};
+  constexpr std::array<float, 11> TIEFE{0.09f, 0.118f, 0.124f, 0.11f, 0.117f, 0.128f, 0.126f, 0.11f, 0.09f, 0.07f, 0.062f};
+  constexpr std::array<float, 11> VERSATZ{-0.005f, -0.018f, -0.012f, 0, 0.01f, 0.02f, 0.016f, 0.002f, -0.004f, 0, 0};
+  const Vec3 p0 = g.becken, p2 = g.hals;
+  const float l = std::max(length(p2 - p0), 0.001f);
+  const Vec3 p1 = p0 + 0.5f * l * normalize_or(0.3f * c + 0.7f * OBEN, OBEN);
+  std::vector<Ring> rumpf;
+  for (std::size_t i = 0; i < U.size(); ++i) {
+    const float u = U[i];
+    Vec3 mitte, tangente;
+    if (u <= 0) {
+      tangente = 2.0f * (p1 - p0);
+      mitte = p0 + u * tangente;
+    } else if (u >= 1) {
+      tangente = 2.0f * (p2 - p1);
+      mitte = p2 + (u - 1) * tangente;
+    } else {
+      mitte = (1 - u) * (1 - u) * p0 + 2 * u * (1 - u) * p1 + u * u * p2;
+      tangente = 2 * (1 - u) * (p1 - p0) + 2 * u * (p2 - p1);
+    }
+    const Vec3 richtung = normalize_or(tangente, OBEN);
+    const Vec3 vorn = across(mix(g.unten_vorn, g.oben_vorn, smoothstep01((u - 0.15f) / 0.6f)), richtung);
+    rumpf.push_back({mitte + VERSATZ[i] * s * vorn, richtung, vorn, BREITE[i] * s, TIEFE[i] * s, u});
+  }
+  sweep_tube(netz, rumpf, 22, 2.4f, mat::M_RUMPF);
+  cap_ring(netz, rumpf.front(), mat::M_RUMPF, -rumpf.front().richtung);
+  cap_ring(netz, rumpf.back(), mat::M_HAUBE, rumpf.back().richtung);
+
+  constexpr Stuetzpunkt BEIN[] = {{-0.06f, 0.092f}, {0, 0.098f},    {0.1f, 0.093f}, {0.28f, 0.082f},
+                                  {0.4f, 0.068f},   {0.45f, 0.065f}, {0.51f, 0.063f}, {0.6f, 0.066f},
+                                  {0.72f, 0.057f},  {0.84f, 0.048f}, {0.92f, 0.045f}};
+  constexpr Stuetzpunkt ARM[] = {{-0.03f, 0.06f}, {0, 0.063f},    {0.1f, 0.059f},  {0.24f, 0.052f}, {0.29f, 0.05f},
+                                 {0.35f, 0.05f},  {0.46f, 0.044f}, {0.55f, 0.038f}, {0.58f, 0.037f}};
+  // Pairs run from the -x side to the +x side.
+  for (int k = 0; k < 2; ++k) {
+    const auto bein = limb_rings(g.hueften[k], g.knie[k], g.knoechel[k], 0.06f * s, 0.07f * s, BEIN, g.unten_vorn, 0, s);
+    sweep_tube(netz, bein, 14, 2.0f, mat::M_ANZUG);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const auto arm = limb_rings(g.schultern[k], g.ellbogen[k], g.haende[k], 0.03f * s, 0.045f * s, ARM, g.oben_vorn, 2, s);
+    sweep_tube(netz, arm, 12, 2.0f, mat::M_ANZUG);
+    const Vec3 a = normalize_or(g.ellbogen[k] - g.schultern[k], OBEN);
+    const Vec3 f = across(g.oben_vorn, a);
+    closed_blob(netz, g.schultern[k] + 0.022f * s * a + 0.012f * s * c, 0.068f * s * normalize_or(cross(a, f), OBEN),
+                0.074f * s * a, 0.07f * s * f, 6, 12, 2.0f, mat::M_ANZUG, floor_hand);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 unterarm = g.haende[k] - g.ellbogen[k];
+    const Vec3 b = length(unterarm) < 1e-5f ? Vec3{0, -1, 0} : normalize_or(unterarm, Vec3{0, -1, 0});
+    const Vec3 vorn = across(g.oben_vorn, b);
+    const Ring manschette[2] = {{g.haende[k] - 0.035f * s * b, b, vorn, 0.047f * s, 0.044f * s, -1},
+                                {g.haende[k] + 0.012f * s * b, b, vorn, 0.045f * s, 0.04f * s, -1}};
+    sweep_tube(netz, manschette, 12, 2.0f, mat::M_HANDSCHUH);
+    const Vec3 quer = across(g.oben_seite, b);
+    closed_blob(netz, g.haende[k] + 0.055f * s * b, 0.048f * s * quer, 0.078f * s * b,
+                0.032f * s * normalize_or(cross(quer, b), OBEN), 6, 12, 2.6f, mat::M_HANDSCHUH, floor_hand);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 f = g.fuss_richtung[k], u = g.schienbein_richtung[k];
+    closed_blob(netz, g.knoechel[k] + 0.05f * s * f + 0.066f * s * u, 0.056f * s * normalize_or(cross(u, f), OBEN),
+                0.068f * s * u, 0.15f * s * f, 7, 12, 3.0f, mat::M_STIEFEL, floor_boot);
+  }
+  const Vec3 h = normalize_or(c + OBEN, OBEN);
+  const Vec3 hals_kopf = normalize_or(g.kopf - g.hals, OBEN);
+  const Ring haube[2] = {{g.hals - 0.03f * s * c, c, across(g.oben_vorn, c), 0.056f * s, 0.058f * s, 0},
+                         {g.kopf - 0.07f * s * h, hals_kopf, across(g.oben_vorn, hals_kopf), 0.052f * s, 0.055f * s, 1}};
+  sweep_tube(netz, haube, 12, 2.0f, mat::M_HAUBE);
+  const Vec3 helm_vorn = across(g.oben_vorn, h);
+  const std::size_t helm = netz.ecken.size();
+  closed_blob(netz, g.kopf + 0.018f * s * h, 0.122f * s * normalize_or(cross(h, helm_vorn), OBEN), 0.134f * s * h,
+              0.144f * s * helm_vorn, 12, 26, 2.25f, mat::M_HELM, floor_helmet);
+  for (std::size_t i = helm; i < netz.ecken.size(); ++i) netz.ecken[i].uv.y *= 0.142f;
+}
+
+}  // namespace quorvalen
