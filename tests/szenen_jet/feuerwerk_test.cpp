@@ -19,7 +19,10 @@ TEST(Fireworks, AtTheStartEveryBurstHasIgnitedWithinOneLifetime) {
   const auto slots = burst_slots(0);
   for (std::size_t k = 0; k < PLAETZE; ++k) {
     EXPECT_EQ(burst_generation(k, 0), 0) << k;
-    EXPECT_GE(slots[k].mitte[3], -2.6f) << k;
+    // Slot k's timetable: it ignites up to 0.15 s after (k / 16 - 1) x 2.6 s, then every 2.6 s.
+    const float plan = (static_cast<float>(k) / 16.0f - 1.0f) * AUSBRUCH_LEBEN;
+    EXPECT_GE(slots[k].mitte[3], plan) << k;
+    EXPECT_LE(slots[k].mitte[3], plan + 0.15f) << k;
     EXPECT_LE(slots[k].mitte[3], 0.0f) << k;
   }
   // The slots spread over the lifetime: one ignited in the last fifth of a second, one long ago.
