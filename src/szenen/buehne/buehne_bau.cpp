@@ -84,14 +84,7 @@ struct PipelinePlan {
 };
 
 gpu::RenderPipeline make_stage_pipeline(WGPUDevice device, const PipelinePlan& plan) {
-  WGPUDepthStencilState tiefe{};
-  tiefe.format = TIEFE_FORMAT;
-  tiefe.depthWriteEnabled = plan.tiefe_schreiben ? WGPUOptionalBool_True : WGPUOptionalBool_False;
-  tiefe.depthCompare = plan.vergleich;
-  const WGPUStencilFaceState aus{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
-                                 WGPUStencilOperation_Keep};
-  tiefe.stencilFront = aus;
-  tiefe.stencilBack = aus;
+  const WGPUDepthStencilState tiefe = depth_test(TIEFE_FORMAT, plan.vergleich, plan.tiefe_schreiben);
 
   WGPUColorTargetState ziele[2]{};
   ziele[0].format = FARBE_FORMAT;

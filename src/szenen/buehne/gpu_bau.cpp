@@ -15,6 +15,18 @@ WGPUColorTargetState colour_target(WGPUTextureFormat format, bool vormultiplizie
   return ziel;
 }
 
+WGPUDepthStencilState depth_test(WGPUTextureFormat format, WGPUCompareFunction vergleich, bool schreiben) {
+  WGPUDepthStencilState tiefe{};
+  tiefe.format = format;
+  tiefe.depthWriteEnabled = schreiben ? WGPUOptionalBool_True : WGPUOptionalBool_False;
+  tiefe.depthCompare = vergleich;
+  const WGPUStencilFaceState aus{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
+                                 WGPUStencilOperation_Keep};
+  tiefe.stencilFront = aus;
+  tiefe.stencilBack = aus;
+  return tiefe;
+}
+
 WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art) {
   WGPUBindGroupLayoutEntry e{};
   e.binding = binding;

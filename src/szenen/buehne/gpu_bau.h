@@ -23,6 +23,9 @@ inline constexpr WGPUBlendState VORMULTIPLIZIERT{
 // A colour target in `format`, all channels written, blended with VORMULTIPLIZIERT or not at all.
 WGPUColorTargetState colour_target(WGPUTextureFormat format, bool vormultipliziert);
 
+// A depth test in `format` with `vergleich`, the depth written or not; no stencil.
+WGPUDepthStencilState depth_test(WGPUTextureFormat format, WGPUCompareFunction vergleich, bool schreiben);
+
 WGPUBindGroupLayoutEntry buffer_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUBufferBindingType art);
 WGPUBindGroupLayoutEntry sampler_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUSamplerBindingType art);
 WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding, WGPUShaderStage sichtbar, WGPUTextureSampleType art);

@@ -25,19 +25,6 @@ std::vector<std::uint16_t> quad_indices() {
   return indizes;
 }
 
-// Reversed depth: nearer is greater.
-WGPUDepthStencilState depth_greater() {
-  WGPUDepthStencilState tiefe{};
-  tiefe.format = TIEFE_FORMAT;
-  tiefe.depthWriteEnabled = WGPUOptionalBool_True;
-  tiefe.depthCompare = WGPUCompareFunction_Greater;
-  const WGPUStencilFaceState aus{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
-                                 WGPUStencilOperation_Keep};
-  tiefe.stencilFront = aus;
-  tiefe.stencilBack = aus;
-  return tiefe;
-}
-
 }  // namespace
 
 std::uint32_t confetti_instances(std::uint32_t anzahl) {
@@ -55,8 +42,10 @@ KonfettiSatz build_confetti(const SzenenGeraet& geraet, const Buehne& buehne, st
                                     sizeof(KonfettiWerte));
   satz.gruppe = make_bind_group(device.get(), "konfetti", layout.get(), {bind_buffer(0, satz.werte.get())});
   const SzenenPipelineKontext kontext{device.get(), buehne.welt_layout.get(), buehne.leer_layout.get(), modul.get()};
+  // Reversed depth: nearer is greater.
   satz.pipeline = create_render_object(kontext, "konfetti", layout.get(), "vs_konfetti", "fs_konfetti",
-                                       colour_target(FARBE_FORMAT, false), depth_greater());
+                                       colour_target(FARBE_FORMAT, false),
+                                       depth_test(TIEFE_FORMAT, WGPUCompareFunction_Greater, true));
   const std::vector<std::uint16_t> indizes = quad_indices();
   satz.indizes = device.create_filled_buffer("konfetti indizes", WGPUBufferUsage_Index,
                                              indizes.size() * sizeof(std::uint16_t), [&](std::span<std::uint8_t> z) {

@@ -37,19 +37,6 @@ WGPUColorTargetState blended(const WGPUBlendState& mischung) {
   return ziel;
 }
 
-// Drawn where it is nearer than the scene (reversed depth), without writing the depth.
-WGPUDepthStencilState tested_against_scene() {
-  WGPUDepthStencilState tiefe{};
-  tiefe.format = TIEFE_FORMAT;
-  tiefe.depthWriteEnabled = WGPUOptionalBool_False;
-  tiefe.depthCompare = WGPUCompareFunction_Greater;
-  const WGPUStencilFaceState aus{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
-                                 WGPUStencilOperation_Keep};
-  tiefe.stencilFront = aus;
-  tiefe.stencilBack = aus;
-  return tiefe;
-}
-
 WGPURenderPassDepthStencilAttachment loaded_depth(const Buehne& b) {
   WGPURenderPassDepthStencilAttachment tiefe{};
   tiefe.view = b.tiefe_sicht.get();
@@ -150,7 +137,8 @@ Jet::Jet(const SzenenGeraet& geraet, const Buehne& buehne, const Einstellung& ei
   volumen_ = create_gpu_object(kontext, "volumen", volumen_layout.get());
   funken_ = create_gpu_object(kontext, "funken", funken_layout.get());
 
-  const WGPUDepthStencilState getestet = tested_against_scene();
+  // Drawn where it is nearer than the scene (reversed depth), without writing the depth.
+  const WGPUDepthStencilState getestet = depth_test(TIEFE_FORMAT, WGPUCompareFunction_Greater, false);
   zusammen_ = create_render_object(kontext, "zusammen", zusammen_layout.get(), "vs_voll", "fs_zusammen",
                                    blended(DURCHLASS), std::nullopt);
   funken_bild_ = create_render_object(kontext, "funken bild", funken_bild_layout.get(), "vs_funken_bild",

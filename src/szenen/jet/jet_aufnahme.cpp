@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "szenen/buehne/szenen_bild.h"
 #include "szenen/jet/feuerwerk.h"
 #include "szenen/jet/flug.h"
 
@@ -11,6 +12,10 @@ namespace {
 
 constexpr float PUNKTLICHT = -2.0f;  // cosine of the half cone that marks a point light
 constexpr Vec4f NACH_UNTEN{0, -1, 0, 0.1f};
+
+// The end of the blue hour: a low reddish sun below the clouds, stars, a little fog.
+constexpr Wetter NACHTHIMMEL{0.8f,  -100.0f, 0.55f, {1.0f, 0.42f, 0.18f}, {0.012f, 0.028f, 0.095f}, {0.42f, 0.2f, 0.13f},
+                             {0.02f, 0.022f, 0.032f}, {0.07f, 0.07f, 0.11f}, 0.0007f, 0.25f, 0.8f, 1.15f};
 
 Lampe point_lamp(Vec3 ort, float reichweite, Vec3 farbe) {
   return {{ort.x, ort.y, ort.z, reichweite}, {farbe.x, farbe.y, farbe.z, PUNKTLICHT}, NACH_UNTEN};
@@ -65,14 +70,9 @@ std::vector<Lampe> jet_lamps(float t, const std::array<Fackel, FACKELN>& fackeln
 }
 
 Aufnahme jet_frame(float t, const std::array<Fackel, FACKELN>& fackeln) {
-  Aufnahme a;
+  Aufnahme a = camera_frame(NACHTHIMMEL, t, jet_camera);
   a.lampen = jet_lamps(t, fackeln);
-  a.wetter = Wetter{0.8f,  -100.0f, 0.55f, {1.0f, 0.42f, 0.18f}, {0.012f, 0.028f, 0.095f}, {0.42f, 0.2f, 0.13f},
-                    {0.02f, 0.022f, 0.032f}, {0.07f, 0.07f, 0.11f}, 0.0007f, 0.25f, 0.8f, 1.15f};
   a.szene = {0, 0, 0, afterburner_strength(t)};  // the nozzles glow with the afterburner
-  a.kamera = jet_camera(t);
-  a.kamera_vorher = jet_camera(t - 1.0f / 60.0f);
-  a.zeit = t;
   a.schatten_mitte = {0, 0, -20};
   a.schatten_halbe_groesse = 60;
   a.szene2 = {1, 0, 0};  // floodlights glow on the track, start lights off
