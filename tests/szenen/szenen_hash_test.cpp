@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "diagnostics/priority_guard.h"
 #include "szenen/szenen_shader.h"
 
@@ -27,6 +30,21 @@ TEST(SceneHash, DescriptionNamesTheProcedure) {
   EXPECT_TRUE(scene_description(3).ends_with("|prioritaet=normal"));
   EXPECT_FALSE(contains(d, "kopie"));
   EXPECT_EQ(hashed_scene_shader_pieces().size(), 19u);
+}
+
+// Every piece of every module a scene draws with enters the hash with its text's digest; only
+// the window's copy, which draws no scene, stays out.
+TEST(SceneHash, CoversEveryPieceOfTheScenesShaders) {
+  const std::string d = scene_description(0);
+  const auto hashed = hashed_scene_shader_pieces();
+  for (const SzenenModul& m : scene_shader_modules()) {
+    if (m.label == "kopie") continue;
+    for (std::string_view piece : m.pieces) {
+      EXPECT_NE(std::find(hashed.begin(), hashed.end(), piece), hashed.end()) << m.label << ": " << piece;
+      EXPECT_TRUE(std::regex_search(d, std::regex("[=,]" + std::string(piece) + ":[0-9a-f]{16}[,|]")))
+          << m.label << ": " << piece;
+    }
+  }
 }
 
 TEST(SceneHash, FirstCallDecides) {

@@ -1,36 +1,48 @@
-// The program's own scenes through the GPU scene runner on Mesa's software device, built on
-// the real world and stage with small loads: each of them ends as measured passes or as a drop
-// whose reason says the software device was too slow, never as a GPU error.
+// The program's own scenes in a window run on Mesa's software device: built on the real world
+// and stage with small loads, measured through the GPU scene runner while the presenter shows
+// them in an X11 child window under a private Xvfb. Each of them ends as measured passes or as a
+// drop whose reason says the software device was too slow, never as a GPU error.
 #include <gtest/gtest.h>
 
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "software_device.h"
+#include "szenen/anzeige/szenen_fenster.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/lauf/bausteine.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/welt/welt.h"
+#include "szenen_anzeige/x11_fenster.h"
+#include "szenen_anzeige/xvfb_server.h"
 
 namespace quorvalen {
 namespace {
 
-class OwnScenesInTheRunner : public SoftwareSceneGpu {
+class OwnScenesInTheWindow : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
+    ASSERT_TRUE(x11_->offen());
+    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
     SoftwareSceneGpu::SetUp();
     SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
   }
   void TearDown() override {
+    set_scene_window(nullptr);
     SCENES_WANTED.store(false);
     DIAGNOSTICS.take();
     SoftwareSceneGpu::TearDown();
   }
+
+  XvfbServer xvfb_;
+  std::unique_ptr<X11Fenster> x11_;
 };
 
-TEST_F(OwnScenesInTheRunner, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
+TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   auto welt = build_world_assets();
   ASSERT_TRUE(welt.ok()) << welt.fehler();
   const auto geteilt = std::make_shared<const WorldAssets>(std::move(welt.wert()));
@@ -72,6 +84,12 @@ TEST_F(OwnScenesInTheRunner, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
                              weggefallen->detail == std::optional<std::string>("no frame in the measuring window"));
     EXPECT_TRUE(zu_langsam) << e.englisch << ": " << weggefallen->reason << " " << weggefallen->detail.value_or("");
   }
+  const auto beginnt_mit = [&](const std::string& anfang) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(anfang, 0) == 0; });
+  };
+  // The scenes ran in the window: its surface was configured and kept.
+  EXPECT_TRUE(beginnt_mit("  FENSTER format=")) << ::testing::PrintToString(log);
+  EXPECT_FALSE(beginnt_mit("  ohne Bild im Fenster"));
   for (const std::string& zeile : log) EXPECT_EQ(zeile.find("GPU-Fehler"), std::string::npos) << zeile;
 }
 

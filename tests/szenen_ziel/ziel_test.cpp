@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "szenen/buehne/szenen_bild.h"
 #include "szenen/ziel/ziel.h"
@@ -94,17 +95,20 @@ TEST_F(FinishOnGpu, TheCarpetLiesFlatThenTheWakeLiftsItAndItFalls) {
   };
   // 0.5 s: the car comes from far down the straight, only behind it do pieces fly; 2.4 s: it
   // has passed the camera and its wake whirls the pieces in front of it; 5 s: they hang in
-  // the air and come down again.
-  for (const Fall f : {Fall{0.5f, 0, 150}, Fall{2.4f, 150, 100000}, Fall{5.0f, 150, 100000}}) {
+  // the air and come down again; 6.9 s, at the end: most have settled.
+  std::map<float, int> in_der_luft;
+  for (const Fall f : {Fall{0.5f, 0, 150}, Fall{2.4f, 150, 100000}, Fall{5.0f, 150, 100000}, Fall{6.9f, 0, 100000}}) {
     const auto bild = render(szene, f.t);
     keep(bild, "ziel_" + std::to_string(static_cast<int>(f.t * 10)) + ".png");
     const auto ohne = without_confetti(f.t);
     const int luft = pieces_in_the_air(bild, ohne, f.t);
+    in_der_luft[f.t] = luft;
     EXPECT_GE(luft, f.in_der_luft_mindestens) << "t = " << f.t;
     EXPECT_LE(luft, f.in_der_luft_hoechstens) << "t = " << f.t;
     // The carpet covers the asphalt in front of the camera.
     EXPECT_GT(carpet_pixels(bild, ohne, f.t), 40) << "no carpet, t = " << f.t;
   }
+  EXPECT_LT(2 * in_der_luft[6.9f], in_der_luft[5.0f]) << "the confetti does not come down";
   EXPECT_FALSE(gpu_error().has_value());
 }
 
