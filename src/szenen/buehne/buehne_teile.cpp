@@ -47,10 +47,11 @@ StreckenTeile build_track_buffers(const gpu::Device& device, const std::function
 }
 
 GeraetTeil build_scene_mesh(const gpu::Device& device, WGPUBindGroupLayout lagen_layout, std::string_view label,
-                            const Netz& netz, std::span<const Lage> lagen) {
+                            const Netz& netz, std::span<const Lage> lagen, WGPUBufferUsage ecken_zusatz) {
   const std::string name(label);
   GeraetTeil teil;
-  teil.ecken_puffer = filled_buffer<Ecke>(device, name + " ecken", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopySrc, netz.ecken);
+  teil.ecken_puffer = filled_buffer<Ecke>(device, name + " ecken",
+                                          WGPUBufferUsage_Vertex | WGPUBufferUsage_CopySrc | ecken_zusatz, netz.ecken);
   teil.index_puffer = filled_buffer<std::uint32_t>(device, name + " indizes", WGPUBufferUsage_Index, netz.indizes);
   teil.lagen_puffer = filled_buffer<Lage>(device, name + " lagen", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, lagen);
   teil.bindung = make_bind_group(device.get(), label, lagen_layout, {bind_buffer(0, teil.lagen_puffer.get())});
