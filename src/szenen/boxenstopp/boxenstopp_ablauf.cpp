@@ -57,15 +57,11 @@ BoxenWagen BoxenstoppAblauf::car(float t) const {
 }
 
 Aufnahme BoxenstoppAblauf::frame_settings(float t, const WagenZustand& wagen, float fluss) const {
-  Aufnahme a;
-  a.wetter = BOXENLICHT;
+  Aufnahme a = camera_frame(BOXENLICHT, t, [this](float u) { return pit_camera(fahrt_, u); });
   a.lampen = pit_lamps(hecklichter_, wagen);
   a.szene = {0, 0, fluss, 0};
   a.szene2 = {1.0f, 0, 0};  // the garage lamps glow at full strength
   a.gummi = pit_rubber_strips(fahrt_, t);
-  a.kamera = pit_camera(fahrt_, t);
-  a.kamera_vorher = pit_camera(fahrt_, t - VORIGES_BILD);
-  a.zeit = t;
   a.schatten_mitte = {24.0f, 0.0f, 19.6f};
   a.schatten_halbe_groesse = 13;
   return a;
