@@ -7,8 +7,7 @@
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen_gpu/software_device.h"
-#include "x11_fenster.h"
-#include "xvfb_server.h"
+#include "fenster_unter_xvfb.h"
 
 namespace quorvalen {
 namespace {
@@ -70,21 +69,12 @@ bool near(std::array<int, 3> got, std::array<int, 3> want) {
 class PresenterUnderXvfb : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
-    ASSERT_TRUE(x11_->offen());
-    fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60);
-    set_scene_window(fenster_);
+    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
 
     SoftwareSceneGpu::SetUp();
     geraet_ = device();
     ASSERT_TRUE(geraet_);
   }
-  void TearDown() override {
-    set_scene_window(nullptr);
-    SoftwareSceneGpu::TearDown();
-  }
-
   // A frame copy painted in one colour, handed to the presenter.
   void hand_frame(Anzeiger& a, WGPUColor farbe) {
     std::shared_ptr<BildKopie> kopie = make_frame_copy(a);
@@ -112,17 +102,15 @@ class PresenterUnderXvfb : public SoftwareSceneGpu {
   // most 5 s) until the window shows the colour at the point.
   bool window_shows(int x, int y, std::array<int, 3> farbe) {
     for (int i = 0; i < 500; ++i) {
-      if (near(x11_->pixel(x, y), farbe)) return true;
+      if (near(fenster_.x11().pixel(x, y), farbe)) return true;
       std::this_thread::sleep_for(10ms);
     }
-    ADD_FAILURE() << "the window shows " << x11_->pixel(x, y)[0] << "," << x11_->pixel(x, y)[1] << ","
-                  << x11_->pixel(x, y)[2] << " at " << x << "," << y;
+    ADD_FAILURE() << "the window shows " << fenster_.x11().pixel(x, y)[0] << "," << fenster_.x11().pixel(x, y)[1] << ","
+                  << fenster_.x11().pixel(x, y)[2] << " at " << x << "," << y;
     return false;
   }
 
-  XvfbServer xvfb_;
-  std::unique_ptr<X11Fenster> x11_;
-  std::shared_ptr<SzenenFenster> fenster_;
+  FensterUnterXvfb fenster_;
   std::shared_ptr<SzenenGeraet> geraet_;
 };
 
@@ -160,8 +148,8 @@ TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
   hand_frame(a, {0, 1, 0, 1});
   ASSERT_TRUE(wait_presented(a, 0));
 
-  x11_->resize_child(480, 200);
-  fenster_->set_window_size(480, 200);
+  fenster_.x11().resize_child(480, 200);
+  fenster_.fenster()->set_window_size(480, 200);
   for (int i = 0; i < 5; ++i) {
     const std::uint64_t bisher = presented_count(*a.zustand);
     hand_frame(a, {0, 1, 0, 1});

@@ -5,12 +5,10 @@
 #include <atomic>
 
 #include "bench/stop_flag.h"
-#include "szenen/anzeige/szenen_fenster.h"
 #include "szenen/lauf/bausteine.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
-#include "szenen_anzeige/x11_fenster.h"
-#include "szenen_anzeige/xvfb_server.h"
+#include "szenen_anzeige/fenster_unter_xvfb.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
@@ -40,22 +38,17 @@ class KurzerBoxenstopp : public Szene {
 class PitStopInTheWindow : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
-    ASSERT_TRUE(x11_->offen());
-    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
+    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     SoftwareSceneGpu::SetUp();
     SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
   }
   void TearDown() override {
     SCENES_WANTED.store(false);
-    set_scene_window(nullptr);
     SoftwareSceneGpu::TearDown();
   }
 
-  XvfbServer xvfb_;
-  std::unique_ptr<X11Fenster> x11_;
+  FensterUnterXvfb fenster_;
 };
 
 TEST_F(PitStopInTheWindow, IsDroppedForWantOfRayQueriesAndShownUnmeasured) {

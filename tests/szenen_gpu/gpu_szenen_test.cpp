@@ -11,8 +11,7 @@
 #include "szenen_gpu/scene_events.h"
 #include "software_device.h"
 #include "szenen/anzeige/szenen_fenster.h"
-#include "szenen_anzeige/x11_fenster.h"
-#include "szenen_anzeige/xvfb_server.h"
+#include "szenen_anzeige/fenster_unter_xvfb.h"
 #include "szenen_buehne/probe_welt.h"
 #include "szenen_physik/physik_fixtures.h"
 #include "szenen/physik/plan.h"
@@ -324,19 +323,10 @@ TEST_F(GpuSceneRunner, DeviceWithoutTimestampsMeasuresNothing) {
 class GpuScenesInTheWindow : public GpuSceneRunner {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
-    ASSERT_TRUE(x11_->offen());
-    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
+    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     GpuSceneRunner::SetUp();
   }
-  void TearDown() override {
-    set_scene_window(nullptr);
-    GpuSceneRunner::TearDown();
-  }
-
-  XvfbServer xvfb_;
-  std::unique_ptr<X11Fenster> x11_;
+  FensterUnterXvfb fenster_;
 };
 
 TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
