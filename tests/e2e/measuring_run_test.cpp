@@ -9,12 +9,7 @@ namespace {
 class MeasuringRun : public ::testing::Test {
  protected:
   void SetUp() override { home_ = scratch_folder(); }
-  void TearDown() override {
-    // The run's crash guard removes the empty store folders after the run has ended, maybe
-    // just while this removes them too.
-    std::error_code busy;
-    for (int tries = 0; tries < 3 && std::filesystem::exists(home_); ++tries) std::filesystem::remove_all(home_, busy);
-  }
+  void TearDown() override { remove_scratch_tree(home_); }
 
   Launch launch(std::vector<std::string> args) {
     return {.args = std::move(args),

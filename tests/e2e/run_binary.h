@@ -50,6 +50,13 @@ inline std::filesystem::path scratch_folder() {
   return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
+// A run's crash guard removes the empty store folders after the run has ended, maybe just
+// while a test removes its scratch folder too: a file vanishing midway is no failure.
+inline void remove_scratch_tree(const std::filesystem::path& folder) {
+  std::error_code busy;
+  for (int tries = 0; tries < 3 && std::filesystem::exists(folder); ++tries) std::filesystem::remove_all(folder, busy);
+}
+
 // The drive test folders "quorvalen_ssd_<pid>_<n>" of one process in the given places.
 inline std::vector<std::filesystem::path> test_folders_of(pid_t pid, const std::vector<std::filesystem::path>& places) {
   std::vector<std::filesystem::path> found;

@@ -45,7 +45,7 @@ class StoreSurroundings : public ::testing::Test {
   }
   void TearDown() override {
     ::signal(SIGXFSZ, SIG_DFL);
-    fs::remove_all(home_);
+    remove_scratch_tree(home_);
   }
 
   Launch launch(std::vector<std::string> args) {
@@ -89,7 +89,7 @@ TEST_F(StoreSurroundings, AStoreOrReportsFolderThatIsNotTheUsersOwnIsRefusedAndL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(store());
+    remove_scratch_tree(store());
     fs::remove_all(elsewhere);
     fs::create_directories(elsewhere);
     c.prepare();
