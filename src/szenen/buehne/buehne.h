@@ -138,6 +138,11 @@ Buehne build_stage(const SzenenGeraet& geraet, const WorldAssets& welt);
 // thread); tests and the benchmark build small stages this way.
 Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const std::function<Netz()>& strecke);
 
+// A pipeline of a scene's own mesh of Ecke vertices, drawn like the track: into the main pass's
+// colour and motion targets with `fragment`, into the shadow map without it.
+gpu::RenderPipeline make_mesh_pipeline(WGPUDevice device, const char* label, WGPUPipelineLayout layout,
+                                       WGPUShaderModule module, const char* vertex, const char* fragment);
+
 // Computes the frame's world uniform, writes it into the stage's buffer and keeps the frame's
 // exposure for the final pass.
 void fill_world_uniform(Buehne& buehne, const Aufnahme& aufnahme);

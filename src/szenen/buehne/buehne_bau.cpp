@@ -175,6 +175,12 @@ gpu::TextureView make_targets(Buehne& b) {
 
 }  // namespace
 
+gpu::RenderPipeline make_mesh_pipeline(WGPUDevice device, const char* label, WGPUPipelineLayout layout,
+                                       WGPUShaderModule module, const char* vertex, const char* fragment) {
+  return make_stage_pipeline(device, {label, layout, module, vertex, &ECKE_LAYOUT, true, WGPUCompareFunction_Greater,
+                                      fragment, fragment != nullptr ? Ziele::deckend : Ziele::keine});
+}
+
 Buehne build_stage(const SzenenGeraet& geraet, const WorldAssets& welt) {
   return build_stage(geraet, welt.car, [&welt] { return build_track_mesh(welt.track); });
 }

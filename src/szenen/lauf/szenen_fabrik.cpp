@@ -3,6 +3,7 @@
 #include "szenen/boxenstopp/boxenstopp.h"
 #include "szenen/burnout/burnout.h"
 #include "szenen/jet/jet.h"
+#include "szenen/kiesbett/kiesbett.h"
 #include "szenen/schikane/schikane.h"
 #include "szenen/ziel/ziel.h"
 
@@ -15,6 +16,7 @@ std::unique_ptr<Szene> build_scene(std::string_view name, const SzenenGeraet& ge
   if (name == "burnout") return std::make_unique<Burnout>(geraet, buehne, assets, einstellung);
   if (name == "schikane") return std::make_unique<Schikane>(geraet, buehne, assets, einstellung);
   if (name == "ziel") return std::make_unique<Ziel>(geraet, buehne, assets, einstellung);
+  if (name == "kiesbett") return std::make_unique<Kiesbett>(geraet, buehne, assets, einstellung);
   if (name == "boxenstopp" || find_scene(name) == nullptr)
     return std::make_unique<Boxenstopp>(geraet, buehne, assets, einstellung);
   return nullptr;
