@@ -33,6 +33,16 @@ TEST(PodiumChoreography, TheBottlesMoveFromBothHandsToTheRaisedOne) {
   const Gewinner oben = podium_choreography(PODIUM, 4.0f)[0];
   EXPECT_EQ(oben.figur.aktion.a, 1.0f);
   EXPECT_GT(oben.flasche.y, skeleton_of(oben.figur).kopf.y + 0.2f);
+  // Once lifted every bottle points nearly straight up and sprays at 0.82 of its table speed.
+  const Vec3 hoch = normalize_or(Vec3{0.08f, 1, 0}, {});
+  const float tempo[3] = {9.5f, 8.5f, 8.5f};
+  for (const float u : {3.5f, 6.0f}) {
+    const std::array<Gewinner, 3> g = podium_choreography(PODIUM, u);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      EXPECT_NEAR(distance(g[i].achse, hoch), 0, 1e-5f) << u << " " << i;
+      EXPECT_NEAR(g[i].tempo, 0.82f * tempo[i], 1e-5f) << u << " " << i;
+    }
+  }
 }
 
 TEST(PodiumChoreography, TheSprayLeavesTheWinnersForwardAndTheFluidUsesTheSameNozzles) {
