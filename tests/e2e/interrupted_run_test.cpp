@@ -99,17 +99,11 @@ class InterruptedRun : public ::testing::Test {
   // Waits for every process left to this test (the run's guard), each of which must end on
   // its own with 0: a Ctrl+C must not have reached it.
   void expect_leftovers_end_cleanly() {
-    for (auto give_up = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < give_up;) {
-      int status = 0;
-      pid_t ended = waitpid(-1, &status, WNOHANG);
-      if (ended < 0) return;  // no child left
-      if (ended > 0) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a leftover process ended with " << status;
-      } else {
-        std::this_thread::sleep_for(50ms);
-      }
+    const std::optional<std::vector<int>> statuses = wait_for_leftovers(60s);
+    ASSERT_TRUE(statuses.has_value()) << "a process of the run is still there after a minute";
+    for (int status : *statuses) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a leftover process ended with " << status;
     }
-    ADD_FAILURE() << "a process of the run is still there after a minute";
   }
 
   fs::path home_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvalen::e2e {
@@ -147,6 +149,25 @@ inline Started run_binary(const Launch& launch) {
   if (terminal >= 0) ::close(terminal);
   std::filesystem::remove_all(folder);
   return started;
+}
+
+// A run's crash guard lives on after the run (it removes the empty store folders last). Once
+// this process is a subreaper (prctl PR_SET_CHILD_SUBREAPER), such leftovers become its
+// children: waits at most `limit` for every child left and returns their wait statuses, or
+// nothing when one is still there at the end.
+inline std::optional<std::vector<int>> wait_for_leftovers(std::chrono::milliseconds limit) {
+  std::vector<int> statuses;
+  for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+    if (ended < 0) return statuses;  // no child left
+    if (ended > 0) {
+      statuses.push_back(status);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvalen::e2e

@@ -2,6 +2,7 @@
 // another copy's files in progress, a full disk, files too large to be runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,10 +43,21 @@ class StoreSurroundings : public ::testing::Test {
     home_ = scratch_folder();
     // A run that ends on a full disk must get the write error, not the signal.
     ::signal(SIGXFSZ, SIG_IGN);
+    // The run's guard lives on after the run; as subreaper this test can wait for it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   }
   void TearDown() override {
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     ::signal(SIGXFSZ, SIG_DFL);
     remove_scratch_tree(home_);
+  }
+
+  // Runs the program and waits for the guard it leaves behind, which removes the empty store
+  // folders: the store is looked at (and removed) only once nobody else changes it.
+  Started finished_run(const Launch& l) {
+    Started started = run_binary(l);
+    EXPECT_TRUE(wait_for_leftovers(std::chrono::seconds(60)).has_value()) << "the run's guard is still there after a minute";
+    return started;
   }
 
   Launch launch(std::vector<std::string> args) {
@@ -97,11 +109,11 @@ TEST_F(StoreSurroundings, AStoreOrReportsFolderThatIsNotTheUsersOwnIsRefusedAndL
     write_file(c.planted / (RUN_ID + ".json.part"), "someone else's file");
     fs::last_write_time(c.planted / (RUN_ID + ".json.part"), fs::file_time_type::clock::now() - std::chrono::hours(1));
 
-    Started run = run_binary(launch({"--only", "gpu"}));
+    Started run = finished_run(launch({"--only", "gpu"}));
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "\nFehler: In ~/Quorvalen laesst sich nicht schreiben: " + c.refused.string() + ": " + c.reason +
                            "\n");
-    Started retry = run_binary(launch({"--retry"}));
+    Started retry = finished_run(launch({"--retry"}));
     if (c.refused == store()) {
       EXPECT_EQ(retry.exit_code, 1);
       EXPECT_EQ(retry.err, "\nFehler: ~/Quorvalen nicht lesbar: " + c.refused.string() + ": " + c.reason + "\n");
@@ -118,7 +130,7 @@ TEST_F(StoreSurroundings, AStartLeavesThePartFilesOfAnotherRunningCopy) {
   write_file(store() / abandoned, "left by a run killed an hour ago");
   fs::last_write_time(store() / abandoned, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
-  Started run = run_binary(launch({"--only", "gpu"}));
+  Started run = finished_run(launch({"--only", "gpu"}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(fs::exists(store() / writing));
   EXPECT_FALSE(fs::exists(store() / abandoned));
@@ -130,7 +142,7 @@ TEST_F(StoreSurroundings, ARunThatDoesNotFitOnTheDiskLeavesNothingAndSaysSo) {
   full.wrapper = {"prlimit", "--fsize=1024", "--"};
   full.out = Handle::Pipe;
   full.err = Handle::Pipe;
-  Started run = run_binary(full);
+  Started run = finished_run(full);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("\nFehler: konnte den Lauf nicht schreiben: " + store().string() + "/"), std::string::npos)
       << run.out;
@@ -158,7 +170,7 @@ TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
 
   Launch retry = launch({"--retry"});
   retry.wrapper = little_memory;
-  Started retried = run_binary(retry);
+  Started retried = finished_run(retry);
   EXPECT_EQ(retried.exit_code, 0) << retried.err;
   EXPECT_EQ(retried.out.rfind("1 Lauf/Laeufe liegen in ~/Quorvalen:\n  " + RUN_ID + ".json\n", 0), 0u) << retried.out;
   EXPECT_NE(retried.out.find("  " + RUN_ID + ": bleibt liegen ("), std::string::npos) << retried.out;
@@ -167,13 +179,13 @@ TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
   fs::resize_file(huge, std::uintmax_t{3} << 30);
   Launch removal = launch({"--delete", huge.string()});
   removal.wrapper = little_memory;
-  Started removed = run_binary(removal);
+  Started removed = finished_run(removal);
   EXPECT_EQ(removed.exit_code, 1);
   EXPECT_EQ(removed.err, "\nFehler: " + huge.string() + " ist nicht lesbar: " + huge.string() + ": File too large\n");
 }
 
 TEST_F(StoreSurroundings, ARunWithoutMeasuredValuesDoesNotWaitForEver) {
-  Started run = run_binary(launch({"--only", "gpu"}));
+  Started run = finished_run(launch({"--only", "gpu"}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   if (run.out.find("keine Grafikkarte") == std::string::npos) GTEST_SKIP() << "this machine has a card to measure";
   EXPECT_NE(run.out.find("\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n  "), std::string::npos) << run.out;
