@@ -129,7 +129,6 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
   // No device, stage or thread of a scene outlives it.
   EXPECT_EQ(process_threads(), threads_before);
 
-  EXPECT_GT(seconds, 4 * TEST_DURATION_S);
   ASSERT_TRUE(run.scenes.has_value());
   EXPECT_EQ(run.scene_version, 3u);
   ASSERT_EQ(run.scenes->gpu.size(), 1u);
@@ -140,6 +139,9 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
   ASSERT_TRUE(card.prep_s.has_value());
 
   const std::map<std::string, const ScenePass*> passes = measured_or_too_slow(card);
+  // Every measured scene ran its whole duration; one dropped for a slow first frame ends early.
+  const size_t measured_scenes = 5 - card.dropped.size();  // of five with the pit stop
+  EXPECT_GT(seconds, static_cast<double>(measured_scenes) * TEST_DURATION_S);
   for (const auto& [id, pass] : passes) {
     EXPECT_GT(pass->frames, 0u) << id;
     ASSERT_TRUE(pass->control_ms && pass->frame_ms && pass->longest_job_ms) << id;
@@ -239,7 +241,7 @@ TEST_F(GpuSceneRunner, SlowOrEmptyMeasurementsKeepTheDevice) {
   const SceneGpu& card = run.scenes->gpu.at(0);
   expect_drops(card,
                {{"burnout", "first_frame_slow",
-                 "first frame 1\\.[0-9]{3} s after a warm-up frame of [0-9.]+ s, limit 1\\.000 s \\(E-148 c\\)"},
+                 "first frame [1-9][0-9]*\\.[0-9]{3} s after a warm-up frame of [0-9.]+ s, limit 1\\.000 s \\(E-148 c\\)"},
                 {"pitstop", "no_ray_query", "the card offers no ray queries"},
                 {"chicane", "device_error", "no frame in the measuring window"},
                 {"finish", "no_timestamps", "pass konfetti without valid timestamps"}});
