@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +33,11 @@ class StorageRun : public ::testing::Test {
     home_ = fs::temp_directory_path() / ("qv_storage_run_" + std::to_string(getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_);
+    // A run's crash guard lives on after the run; as subreaper this test can wait for it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   }
   void TearDown() override {
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     std::error_code ignored;  // a crash guard may still be tidying the store folder
     fs::remove_all(home_, ignored);
   }
@@ -64,22 +68,6 @@ class StorageRun : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
-  }
-
-  // A killed run's crash guard goes on until it has filed its report; waits for it to end.
-  static void wait_for_guard_of(pid_t pid) {
-    const std::string marker = std::string("--waechter") + '\0' + std::to_string(pid) + '\0';
-    auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < give_up) {
-      bool running = false;
-      for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (text.find(marker) != std::string::npos) running = true;
-      }
-      if (!running) return;
-      std::this_thread::sleep_for(100ms);
-    }
   }
 
   // Test folders of one process in the places a system-drive measurement may use.
@@ -138,7 +126,8 @@ TEST_F(StorageRun, AKilledRunLeavesNoTestFileAndTheNextRunSweepsItsFolder) {
   }
   kill(pid, SIGKILL);
   wait_for(pid);
-  wait_for_guard_of(pid);
+  // A killed run's crash guard goes on until it has filed its report.
+  EXPECT_TRUE(e2e::wait_for_leftovers(60s).has_value()) << "the killed run's guard is still there after a minute";
   ASSERT_FALSE(folders.empty()) << "the run never placed a test file";
   EXPECT_TRUE(fs::is_empty(folders[0])) << "the test file outlived its process";
 
