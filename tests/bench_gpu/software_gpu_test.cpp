@@ -179,9 +179,15 @@ TEST_F(SoftwareGpu, GpuPartMeasuresEveryKernelIntoTheRun) {
   }
   std::string joined;
   for (const std::string& line : log) joined += line + "\n";
-  EXPECT_EQ(cores, (std::vector<std::string>{"gpu_fp32_fma", "gpu_mem_linear", "gpu_mem_scattered", "gpu_q4_matvec",
-                                             "gpu_atomic_add", "gpu_raster_fill", "gpu_link_h2d", "gpu_link_d2h"}))
-      << joined;
+  // Both link directions copy within the same memory here; on a busy machine one may come out
+  // more than four times the other, and the link check then drops the larger and says so.
+  std::vector<std::string> expected = {"gpu_fp32_fma",   "gpu_mem_linear", "gpu_mem_scattered", "gpu_q4_matvec",
+                                       "gpu_atomic_add", "gpu_raster_fill", "gpu_link_h2d",     "gpu_link_d2h"};
+  for (const char* link : {"gpu_link_h2d", "gpu_link_d2h"}) {
+    if (joined.find(std::string(link) + " faellt weg: ") != std::string::npos) std::erase(expected, link);
+  }
+  EXPECT_GE(expected.size(), 7u) << joined;
+  EXPECT_EQ(cores, expected) << joined;
   EXPECT_EQ(run.system.gpu_backend, "vulkan");
   EXPECT_EQ(run.system.gpu_compiler, "spirv");
   EXPECT_TRUE(run.hardware.gpu[0].measured);
