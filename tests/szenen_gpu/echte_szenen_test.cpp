@@ -7,14 +7,12 @@
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "software_device.h"
-#include "szenen/anzeige/szenen_fenster.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/lauf/bausteine.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/welt/welt.h"
-#include "szenen_anzeige/x11_fenster.h"
-#include "szenen_anzeige/xvfb_server.h"
+#include "szenen_anzeige/fenster_unter_xvfb.h"
 
 namespace quorvalen {
 namespace {
@@ -22,24 +20,19 @@ namespace {
 class OwnScenesInTheWindow : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
-    ASSERT_TRUE(x11_->offen());
-    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
+    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     SoftwareSceneGpu::SetUp();
     SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
   }
   void TearDown() override {
-    set_scene_window(nullptr);
     SCENES_WANTED.store(false);
     DIAGNOSTICS.take();
     SoftwareSceneGpu::TearDown();
   }
 
-  XvfbServer xvfb_;
-  std::unique_ptr<X11Fenster> x11_;
+  FensterUnterXvfb fenster_;
 };
 
 TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
