@@ -70,6 +70,17 @@ void set_groups(WGPURenderPassEncoder pass, const Buehne& b, const gpu::BindGrou
   w.wgpuRenderPassEncoderSetBindGroup(pass, 2, eigene.get(), 0, nullptr);
 }
 
+// A render pass that draws one triangle over the whole picture, no depth attached.
+void draw_over_picture(const Buehne& b, WGPUCommandEncoder encoder, std::string_view label,
+                       const gpu::RenderPipeline& pipeline, const gpu::BindGroup& gruppe) {
+  const auto& w = wgpu();
+  gpu::RenderPass pass = begin_picture_pass(b, encoder, label, nullptr);
+  w.wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline.get());
+  set_groups(pass.get(), b, gruppe);
+  w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  w.wgpuRenderPassEncoderEnd(pass.get());
+}
+
 // A measured compute pass in an encoder of its own, submitted at once.
 void run_compute(const Bildziel& ziel, std::string_view label, std::uint32_t paar, const gpu::ComputePipeline& pipeline,
                  const gpu::BindGroup& gruppe, std::uint32_t x, std::uint32_t y) {
@@ -198,13 +209,7 @@ void Jet::record_composite_flares_and_flames(const Bildziel& ziel) const {
   const Buehne& b = ziel.buehne;
   const auto& w = wgpu();
   gpu::CommandEncoder encoder = begin_encoder(b, "zusammen");
-  {
-    gpu::RenderPass pass = begin_picture_pass(b, encoder.get(), "zusammen", nullptr);
-    w.wgpuRenderPassEncoderSetPipeline(pass.get(), zusammen_.get());
-    set_groups(pass.get(), b, zusammen_gruppe_);
-    w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-    w.wgpuRenderPassEncoderEnd(pass.get());
-  }
+  draw_over_picture(b, encoder.get(), "zusammen", zusammen_, zusammen_gruppe_);
   const WGPURenderPassDepthStencilAttachment tiefe = loaded_depth(b);
   {
     gpu::RenderPass pass = begin_picture_pass(b, encoder.get(), "fackeln", &tiefe);
@@ -227,16 +232,8 @@ void Jet::record_composite_flares_and_flames(const Bildziel& ziel) const {
 }
 
 void Jet::record_spark_image(const Bildziel& ziel) const {
-  const Buehne& b = ziel.buehne;
-  const auto& w = wgpu();
-  gpu::CommandEncoder encoder = begin_encoder(b, "funken bild");
-  {
-    gpu::RenderPass pass = begin_picture_pass(b, encoder.get(), "funken bild", nullptr);
-    w.wgpuRenderPassEncoderSetPipeline(pass.get(), funken_bild_.get());
-    set_groups(pass.get(), b, funken_bild_gruppe_);
-    w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-    w.wgpuRenderPassEncoderEnd(pass.get());
-  }
+  gpu::CommandEncoder encoder = begin_encoder(ziel.buehne, "funken bild");
+  draw_over_picture(ziel.buehne, encoder.get(), "funken bild", funken_bild_, funken_bild_gruppe_);
   ziel.geraet.device->submit(gpu::finish(encoder));
 }
 
