@@ -36,12 +36,26 @@ Vec3 across(Vec3 v, Vec3 richtung) {
   return Vec3{0, 0, 1};
 }
 
-// Outline point of a ring at angle phi: phi = 0 at the front, a quarter turn at the side.
-Vec3 outline(const Ring& ring, float phi, float exponent) {
-  const Vec3 seite = normalize_or(cross(ring.richtung, ring.vorn), OBEN);
-  return ring.mitte + power_sign(std::cos(phi), exponent) * ring.r2 * ring.vorn +
-         power_sign(std::sin(phi), exponent) * ring.r1 * seite;
+// The superellipse's factors at the n + 1 angles phi = j / n x 2π, worked out once per shape
+// rather than once per vertex (the powers are the figures' main cost every frame).
+struct Umriss {
+  std::vector<float> c, s;  // power_sign of cos phi and of sin phi
+};
+Umriss superellipse(std::uint32_t segmente, float exponent) {
+  Umriss u;
+  for (std::uint32_t j = 0; j <= segmente; ++j) {
+    const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
+    u.c.push_back(power_sign(std::cos(phi), exponent));
+    u.s.push_back(power_sign(std::sin(phi), exponent));
+  }
+  return u;
 }
+
+// Outline point of a ring with the factors of its angle: 0 at the front, a quarter turn at the side.
+Vec3 outline(const Ring& ring, Vec3 seite, float c, float s) {
+  return ring.mitte + c * ring.r2 * ring.vorn + s * ring.r1 * seite;
+}
+Vec3 ring_side(const Ring& ring) { return normalize_or(cross(ring.richtung, ring.vorn), OBEN); }
 
 // Rows of (n + 1) vertices joined by two triangles per segment.
 void join_rows(Netz& netz, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente) {
@@ -129,11 +143,12 @@ std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundun
 void sweep_tube(Netz& netz, std::span<const Ring> ringe, std::uint32_t segmente, float exponent,
                 std::uint32_t material) {
   const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
+  const Umriss u = superellipse(segmente, exponent);
   for (const Ring& ring : ringe) {
+    const Vec3 seite = ring_side(ring);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
-      netz.ecken.push_back(
-          {outline(ring, phi, exponent), {}, material, {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}});
+      netz.ecken.push_back({outline(ring, seite, u.c[j], u.s[j]), {}, material,
+                            {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}});
     }
   }
   const std::uint32_t reihen = static_cast<std::uint32_t>(ringe.size());
@@ -149,9 +164,11 @@ void sweep_tube(Netz& netz, std::span<const Ring> ringe, std::uint32_t segmente,
 void cap_ring(Netz& netz, const Ring& ring, std::uint32_t material, Vec3 normale) {
   const std::uint32_t mitte = static_cast<std::uint32_t>(netz.ecken.size());
   netz.ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
+  const Umriss u = superellipse(FAECHER, 2.4f);
+  const Vec3 seite = ring_side(ring);
   for (std::uint32_t k = 0; k < FAECHER; ++k) {
-    const float phi = static_cast<float>(k) / FAECHER * ZWEI_PI;
-    netz.ecken.push_back({outline(ring, phi, 2.4f), normale, material, {static_cast<float>(k) / FAECHER, ring.wert}});
+    netz.ecken.push_back(
+        {outline(ring, seite, u.c[k], u.s[k]), normale, material, {static_cast<float>(k) / FAECHER, ring.wert}});
   }
   // Wind each triangle so that it faces along the normal.
   const Vec3 a = netz.ecken[mitte + 1].ort - ring.mitte, b = netz.ecken[mitte + 2].ort - ring.mitte;
@@ -167,16 +184,18 @@ void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::
                  std::uint32_t segmente, float exponent, std::uint32_t material, const Boden& boden) {
   const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
   std::vector<bool> am_boden;
+  const Umriss u = superellipse(segmente, exponent);
+  std::vector<float> boeden;
+  for (std::uint32_t j = 0; j <= segmente; ++j)
+    boeden.push_back(boden(static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI));
   for (std::uint32_t i = 0; i <= ringe; ++i) {
     const float theta = static_cast<float>(i) / static_cast<float>(ringe) * PI;
+    const float c = power_sign(std::cos(theta), exponent);
+    const float s = power_sign(std::sin(theta), exponent);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
-      const float c = power_sign(std::cos(theta), exponent);
-      const float f = boden(phi);
+      const float f = boeden[j];
       const float y = std::max(c, f);
-      const float s = power_sign(std::sin(theta), exponent);
-      const Vec3 p = mitte + y * oben + s * power_sign(std::cos(phi), exponent) * vorn +
-                     s * power_sign(std::sin(phi), exponent) * seite;
+      const Vec3 p = mitte + y * oben + s * u.c[j] * vorn + s * u.s[j] * seite;
       netz.ecken.push_back({p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}});
       am_boden.push_back(c < f);
     }
