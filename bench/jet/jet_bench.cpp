@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../messuhr.h"
+#include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -40,31 +41,10 @@ struct Reihe {
 
 int main(int argc, char** argv) {
   const int bilder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
-  auto instance = make_scene_instance();
-  if (!instance) {
-    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
-    return 1;
-  }
-  const std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
-  const gpu::FoundAdapter* karte = nullptr;
-  for (const gpu::FoundAdapter& a : adapters) {
-    if (a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted()) {
-      karte = &a;
-      break;
-    }
-  }
-  if (karte == nullptr) {
-    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
-    return 1;
-  }
-  auto geraet = request_scene_device(*instance, karte->adapter.get());
-  auto welt = build_world_assets();
-  if (!geraet || !welt) {
-    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : welt.fehler().c_str());
-    return 1;
-  }
-  const SzenenGeraet& g = **geraet;
-  Buehne buehne = build_stage(g, *welt);
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
   Jet jet(g, buehne, Einstellung{});
   constexpr std::uint32_t B = 640, H = 360;
   const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", B, H, WGPUTextureFormat_RGBA8Unorm,
@@ -73,7 +53,7 @@ int main(int argc, char** argv) {
   std::optional<ZeitstempelStand> stand;
   if (g.timestamps) stand = make_timestamp_state(g);
   g.device->wait_idle();
-  std::printf("adapter\t%s\n%s\nload average before\t%s\n", karte->facts.name.c_str(), jet.describe().c_str(),
+  std::printf("adapter\t%s\n%s\nload average before\t%s\n", bank->karte.c_str(), jet.describe().c_str(),
               load_average().c_str());
 
   Reihe cpu, wand, rauch, funken, buehnen;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../messuhr.h"
+#include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -21,38 +22,17 @@
 using namespace quorvalen;
 
 int main() {
-  auto instance = make_scene_instance();
-  if (!instance) {
-    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
-    return 1;
-  }
-  std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
-  const gpu::FoundAdapter* chosen = nullptr;
-  for (const gpu::FoundAdapter& a : adapters)
-    if (a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted()) {
-      chosen = &a;
-      break;
-    }
-  if (chosen == nullptr) {
-    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
-    return 1;
-  }
-  auto geraet = request_scene_device(*instance, chosen->adapter.get());
-  auto world = build_world_assets();
-  if (!geraet || !world) {
-    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : world.fehler().c_str());
-    return 1;
-  }
-  const SzenenGeraet& g = **geraet;
-  Buehne buehne = build_stage(g, *world);
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
   constexpr std::uint32_t BREITE = 640, HOEHE = 360;
   const gpu::Texture bild = make_texture(g.device->get(), "bild", BREITE, HOEHE, WGPUTextureFormat_RGBA8Unorm,
                                          WGPUTextureUsage_RenderAttachment);
   const gpu::TextureView sicht = default_view(bild);
-  g.device->wait_idle();
-  std::printf("adapter\t%s\nload average before\t%s\n", chosen->facts.name.c_str(), load_average().c_str());
+  std::printf("adapter\t%s\nload average before\t%s\n", bank->karte.c_str(), load_average().c_str());
 
-  Kiesbett szene(g, buehne, *world, Einstellung{});
+  Kiesbett szene(g, buehne, bank->welt, Einstellung{});
   std::printf("scene\t%s\n", szene.describe().c_str());
   using Uhr = std::chrono::steady_clock;
   // Like the window: wait until the physics has its first steps, then play in real time.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../messuhr.h"
+#include "../szenen_start.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
@@ -116,32 +117,11 @@ class Stoppuhr : public Szene {
 }  // namespace
 
 int main() {
-  auto instance = make_scene_instance();
-  if (!instance) {
-    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
-    return 1;
-  }
-  std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
-  const gpu::FoundAdapter* chosen = nullptr;
-  for (const gpu::FoundAdapter& a : adapters)
-    if (a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted()) {
-      chosen = &a;
-      break;
-    }
-  if (chosen == nullptr) {
-    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
-    return 1;
-  }
-  auto geraet = request_scene_device(*instance, chosen->adapter.get());
-  auto world = build_world_assets();
-  if (!geraet || !world) {
-    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : world.fehler().c_str());
-    return 1;
-  }
-  const SzenenGeraet& g = **geraet;
-  Buehne buehne = build_stage(g, *world);
-  g.device->wait_idle();
-  std::printf("adapter\t%s\nload average before\t%s\n", chosen->facts.name.c_str(), load_average().c_str());
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
+  std::printf("adapter\t%s\nload average before\t%s\n", bank->karte.c_str(), load_average().c_str());
   std::printf("scene\tpass\tbuilt as\tloop frames\trunner cpu ms/frame (target <= 1.0)\tof it in record_frame\n");
 
   for (const char* name : {"burnout", "boxenstopp", "schikane", "ziel", "jet"}) {
@@ -161,7 +141,7 @@ int main() {
       }
       return std::make_unique<Stoppuhr>(std::move(scene), uhr);
     };
-    const Messausgang outcome = measure_scene(MessAuftrag{info, g, buehne, *world, Einstellung{}, bau});
+    const Messausgang outcome = measure_scene(MessAuftrag{info, g, buehne, bank->welt, Einstellung{}, bau});
     const uint64_t frames = uhr.counted_frames();
     if (frames == 0) {
       const auto* why = std::get_if<SzenenAusgang>(&outcome);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../messuhr.h"
+#include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -35,38 +36,21 @@ double median(std::vector<double> werte) {
 
 int main(int argc, char** argv) {
   const int bilder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  auto instance = make_scene_instance();
-  if (!instance) {
-    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
-    return 1;
-  }
-  const std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
-  const auto chosen = std::find_if(adapters.begin(), adapters.end(), [](const gpu::FoundAdapter& a) {
-    return a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted();
-  });
-  if (chosen == adapters.end()) {
-    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
-    return 1;
-  }
-  auto geraet = request_scene_device(*instance, chosen->adapter.get());
-  auto world = build_world_assets();
-  if (!geraet || !world) {
-    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : world.fehler().c_str());
-    return 1;
-  }
-  const SzenenGeraet& g = **geraet;
-  Buehne buehne = build_stage(g, *world);
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
   const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", 640, 360, WGPUTextureFormat_RGBA8Unorm,
                                             WGPUTextureUsage_RenderAttachment);
   const gpu::TextureView sicht = default_view(ausgabe);
   g.device->wait_idle();
   std::printf("adapter\t%s\nload average before\t%s\nframes per scene\t%d (after one warm-up frame)\n",
-              chosen->facts.name.c_str(), load_average().c_str(), bilder);
+              bank->karte.c_str(), load_average().c_str(), bilder);
   std::printf("scene\twork\tprocessor ms per frame, median (target <= 1.0)\tmax\tframe ms at 640x360, median\n");
 
   using Uhr = std::chrono::steady_clock;
   for (const char* name : {"burnout", "boxenstopp", "schikane", "ziel", "jet", "kiesbett", "sieger"}) {
-    std::unique_ptr<Szene> szene = build_scene(name, g, buehne, *world, Einstellung{});
+    std::unique_ptr<Szene> szene = build_scene(name, g, buehne, bank->welt, Einstellung{});
     if (!szene || szene->szenen_info().physik != 0) continue;
     g.device->wait_idle();
     const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
