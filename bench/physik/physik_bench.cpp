@@ -24,6 +24,7 @@
 
 #include "../messuhr.h"
 #include "szenen/physik/plan.h"
+#include "szenen/sieger/choreografie.h"
 #include "szenen_physik/physik_fixtures.h"
 
 using namespace quorvalen;
@@ -118,7 +119,7 @@ StockFigures run_gravel(uint64_t threads, uint64_t frames) {
 StockFigures run_fluid(uint64_t threads, uint64_t ticks) {
   StockFigures out;
   const WorkerPlan plan = plan_pool_workers();
-  Fluessigkeit f = fixture::fluid(1.0f);
+  Fluessigkeit f = podium_fluid_state(fixture::world(), 1.0f);
   auto pool = start_pool(threads, plan);
   pool->clear_statistics();
   out.frames = ticks;
