@@ -119,23 +119,6 @@ gpu::RenderPipeline make_stage_pipeline(WGPUDevice device, const PipelinePlan& p
   return gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(device, &d));
 }
 
-gpu::Sampler make_sampler(WGPUDevice device, const char* label, WGPUAddressMode uv, WGPUFilterMode filter,
-                          WGPUMipmapFilterMode mip, WGPUCompareFunction vergleich) {
-  WGPUSamplerDescriptor d{};
-  d.label = view(label);
-  d.addressModeU = uv;
-  d.addressModeV = uv;
-  d.addressModeW = WGPUAddressMode_ClampToEdge;
-  d.magFilter = filter;
-  d.minFilter = filter;
-  d.mipmapFilter = mip;
-  d.lodMinClamp = 0;
-  d.lodMaxClamp = 32;
-  d.compare = vergleich;
-  d.maxAnisotropy = 1;
-  return gpu::Sampler(wgpu().wgpuDeviceCreateSampler(device, &d));
-}
-
 void make_layouts(Buehne& b) {
   const WGPUDevice d = b.device;
   b.welt_layout = make_bind_group_layout(d, "welt", {buffer_entry(0, SICHTBAR_VFC, WGPUBufferBindingType_Uniform)});

@@ -1,6 +1,7 @@
 #include "szenen/buehne/gpu_bau.h"
 
 #include "plattform/fatal.h"
+#include "szenen/buehne/buehne.h"
 #include "szenen/szenen_shader.h"
 
 namespace quorvalen {
@@ -141,6 +142,34 @@ void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stu
   anordnung.rowsPerImage = hoehe;
   WGPUExtent3D groessen{breite, hoehe, 1};
   wgpu().wgpuQueueWriteTexture(queue, &ziel, daten, groesse, &anordnung, &groessen);
+}
+
+gpu::Sampler make_sampler(WGPUDevice device, std::string_view label, WGPUAddressMode uv, WGPUFilterMode filter,
+                          WGPUMipmapFilterMode mip, WGPUCompareFunction vergleich) {
+  WGPUSamplerDescriptor d{};
+  d.label = view(label);
+  d.addressModeU = uv;
+  d.addressModeV = uv;
+  d.addressModeW = WGPUAddressMode_ClampToEdge;
+  d.magFilter = filter;
+  d.minFilter = filter;
+  d.mipmapFilter = mip;
+  d.lodMinClamp = 0;
+  d.lodMaxClamp = 32;
+  d.compare = vergleich;
+  d.maxAnisotropy = 1;
+  return gpu::Sampler(wgpu().wgpuDeviceCreateSampler(device, &d));
+}
+
+void copy_picture(WGPUCommandEncoder encoder, WGPUTexture von, WGPUTexture nach) {
+  WGPUTexelCopyTextureInfo quelle{};
+  quelle.texture = von;
+  quelle.aspect = WGPUTextureAspect_All;
+  WGPUTexelCopyTextureInfo ziel{};
+  ziel.texture = nach;
+  ziel.aspect = WGPUTextureAspect_All;
+  const WGPUExtent3D groesse{FARBE_BREITE, FARBE_HOEHE, 1};
+  wgpu().wgpuCommandEncoderCopyTextureToTexture(encoder, &quelle, &ziel, &groesse);
 }
 
 WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor farbe) {

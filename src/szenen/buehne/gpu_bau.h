@@ -56,6 +56,14 @@ gpu::TextureView default_view(const gpu::Texture& texture);
 void write_texture_level(WGPUQueue queue, WGPUTexture texture, std::uint32_t stufe, std::uint32_t breite,
                          std::uint32_t hoehe, std::uint32_t bytes_je_zeile, const void* daten, std::size_t groesse);
 
+// A sampler with one address mode for u and v (w clamps), one filter for magnification and
+// minification, and an optional comparison (Undefined: none).
+gpu::Sampler make_sampler(WGPUDevice device, std::string_view label, WGPUAddressMode uv, WGPUFilterMode filter,
+                          WGPUMipmapFilterMode mip, WGPUCompareFunction vergleich);
+
+// Copies a whole picture of the stage's size (level 0) into another of the same format.
+void copy_picture(WGPUCommandEncoder encoder, WGPUTexture von, WGPUTexture nach);
+
 // A colour attachment cleared to `farbe` at the start of the pass and stored at its end.
 WGPURenderPassColorAttachment cleared_attachment(WGPUTextureView ziel, WGPUColor farbe);
 

@@ -143,14 +143,7 @@ void encode_post_chain(const Nachbearbeitung& kette, const Bildziel& ziel, std::
   WGPUCommandEncoderDescriptor z{};
   z.label = view("zurueck");
   gpu::CommandEncoder zurueck(w.wgpuDeviceCreateCommandEncoder(b.device, &z));
-  WGPUTexelCopyTextureInfo von{};
-  von.texture = kette.ergebnis.get();
-  von.aspect = WGPUTextureAspect_All;
-  WGPUTexelCopyTextureInfo nach{};
-  nach.texture = b.farbe.get();
-  nach.aspect = WGPUTextureAspect_All;
-  const WGPUExtent3D groesse{FARBE_BREITE, FARBE_HOEHE, 1};
-  w.wgpuCommandEncoderCopyTextureToTexture(zurueck.get(), &von, &nach, &groesse);
+  copy_picture(zurueck.get(), kette.ergebnis.get(), b.farbe.get());
   ziel.geraet.device->submit(gpu::finish(zurueck));
 }
 
