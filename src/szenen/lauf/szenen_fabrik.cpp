@@ -5,6 +5,7 @@
 #include "szenen/jet/jet.h"
 #include "szenen/kiesbett/kiesbett.h"
 #include "szenen/schikane/schikane.h"
+#include "szenen/sieger/sieger.h"
 #include "szenen/ziel/ziel.h"
 
 namespace quorvalen {
@@ -17,6 +18,7 @@ std::unique_ptr<Szene> build_scene(std::string_view name, const SzenenGeraet& ge
   if (name == "schikane") return std::make_unique<Schikane>(geraet, buehne, assets, einstellung);
   if (name == "ziel") return std::make_unique<Ziel>(geraet, buehne, assets, einstellung);
   if (name == "kiesbett") return std::make_unique<Kiesbett>(geraet, buehne, assets, einstellung);
+  if (name == "sieger") return std::make_unique<Sieger>(geraet, buehne, assets, einstellung);
   if (name == "boxenstopp" || find_scene(name) == nullptr)
     return std::make_unique<Boxenstopp>(geraet, buehne, assets, einstellung);
   return nullptr;
