@@ -19,6 +19,11 @@ struct Geruest {
   Dauer aufwaermen = std::chrono::milliseconds(1200);
 };
 
+// The procedure both run flows measure with. For tests only, QUORVALEN_TEST_MESSDAUER_MS=<n>
+// (1 to 10000) shortens it to 3 repetitions of 4 segments, each repetition and the warm-up
+// n ms long; any other value is ignored.
+Geruest standard_procedure();
+
 // Seconds of a duration as the procedure counts them: whole seconds plus nanoseconds / 1e9.
 inline double dauer_in_sekunden(Dauer d) {
   auto whole = std::chrono::duration_cast<std::chrono::seconds>(d);

@@ -154,7 +154,10 @@ FiledReport file_helper_report(const Run& run, const std::string& failure, const
 
 void file_window_report(const std::string& error_text, const ReportSender& sender) {
   if (WINDOW_REPORT_FILED.load()) return;
-  Run run = new_run_record(random_id(), random_id(), minute_now_text());
+  file_window_report(new_run_record(random_id(), random_id(), minute_now_text()), error_text, sender);
+}
+
+void file_window_report(const Run& run, const std::string& error_text, const ReportSender& sender) {
   if (WINDOW_REPORT_FILED.exchange(true)) return;
   Fehlerbericht report = new_fault_report("window", run);
   report.chain = clean_report_text(error_text);

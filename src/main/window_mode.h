@@ -1,11 +1,10 @@
-// The window front end as this build has it: no window subsystem yet, so a window start
-// always takes the console fallback.
+// A window start: the window front end, or, when the window cannot be set up, the console
+// flow without options with one line that says why.
 #pragma once
 
 namespace quorvalen {
 
-// Puts the standard handles back on the terminal, says why there is no window and runs the
-// console flow without options; returns its exit code.
+// Returns only for the console fallback (its exit code); the window ends the process itself.
 int run_window_mode();
 
 }  // namespace quorvalen

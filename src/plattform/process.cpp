@@ -21,6 +21,24 @@ std::string errno_text(const char* call, int error_number) {
   return std::string(call) + ": " + std::strerror(error_number);
 }
 
+// posix_spawn with the argument vector built from program and arguments; the error number.
+int spawn_program(pid_t& pid, const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  const posix_spawn_file_actions_t& actions, short flags) {
+  std::vector<std::string> argv_texts;
+  argv_texts.push_back(program.string());
+  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argv_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, flags);
+  int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  return result;
+}
+
 }  // namespace
 
 Ergebnis<std::filesystem::path> own_executable_path() {
@@ -41,22 +59,10 @@ Ergebnis<ChildWithInput> spawn_with_input_pipe(const std::filesystem::path& prog
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-  std::vector<std::string> argv_texts;
-  argv_texts.push_back(program.string());
-  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-
   // A session of its own: a terminal's Ctrl+C or hang-up reaches the process group in front,
   // and must not end the child together with its parent.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
   pid_t pid = -1;
-  int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  int result = spawn_program(pid, program, arguments, actions, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
   if (result != 0) {
@@ -64,6 +70,27 @@ Ergebnis<ChildWithInput> spawn_with_input_pipe(const std::filesystem::path& prog
     return fehler(errno_text("posix_spawn", result));
   }
   return ChildWithInput{pid, ends[1]};
+}
+
+Ergebnis<ChildWithOutput> spawn_with_output_pipe(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return fehler(errno_text("pipe2", errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  pid_t pid = -1;
+  int result = spawn_program(pid, program, arguments, actions, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (result != 0) {
+    close(ends[0]);
+    return fehler(errno_text("posix_spawn", result));
+  }
+  return ChildWithOutput{pid, ends[0]};
 }
 
 std::optional<ProcessHandle> ProcessHandle::open(pid_t pid) {

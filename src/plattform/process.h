@@ -29,6 +29,17 @@ struct ChildWithInput {
 Ergebnis<ChildWithInput> spawn_with_input_pipe(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments);
 
+struct ChildWithOutput {
+  pid_t pid = -1;
+  int output_fd = -1;  // read end of the child's standard output; close-on-exec
+};
+
+// Starts program with the argument vector (no shell); standard output is a new pipe,
+// standard input and standard error are /dev/null. Environment, folder and session are
+// inherited.
+Ergebnis<ChildWithOutput> spawn_with_output_pipe(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments);
+
 // Another process, watched through a pidfd. Not copyable; closes the pidfd on destruction.
 class ProcessHandle {
  public:

@@ -16,6 +16,7 @@
 #include "report/console_send.h"
 #include "report/resend.h"
 #include "report/run_interruption.h"
+#include "report/run_steps.h"
 #include "report/start_prompt.h"
 #include "report/startup_sweep.h"
 #include "score/finalize_run.h"
@@ -50,19 +51,12 @@ std::string store_not_writable_text(bool local_store, const std::string& failure
 }
 
 // Where runs may go at all: refused before the user is asked anything.
-Status check_store(bool local_store) {
-  if (!local_store) {
-    if (auto temp = exe_in_temp_folder()) return fehler(exe_in_temp_folder_text(*temp));
-  }
-  auto probe = probe_store_writable();
-  if (!probe) return fehler(store_not_writable_text(local_store, probe.fehler()));
-  return {};
-}
-
-// The server or the network is not ready: queued runs must wait for another start.
-bool queued_runs_must_wait(const SendOutcome& outcome) {
-  const auto* failed = std::get_if<SendFailed>(&outcome.kind);
-  return failed != nullptr && failed->not_ready;
+Status check_store() {
+  std::optional<StoreProblem> problem = check_run_store();
+  if (!problem) return {};
+  if (const auto* temp = std::get_if<StoreInTempFolder>(&*problem)) return fehler(exe_in_temp_folder_text(temp->folder));
+  const auto& refused = std::get<StoreNotWritable>(*problem);
+  return fehler(store_not_writable_text(refused.local_store, refused.error));
 }
 
 std::optional<std::string> measured_text(const Finding& finding) {
@@ -76,12 +70,6 @@ void finalize_run(Run& run, std::optional<TelemetryHandle> telemetry, const RunC
   std::optional<Telemetry> summary;
   if (telemetry) summary = stop_telemetry(std::move(*telemetry));
   finalize_run_with_summary(run, std::move(summary), clock.start_instant());
-}
-
-// After each part the guard learns the values so far and the newest sensor readings.
-void tell_guard_after_part(const Run& run, const std::optional<TelemetryHandle>& telemetry) {
-  send_result_values(run.results);
-  if (telemetry && telemetry->store) send_telemetry_snapshot(*telemetry->store);
 }
 
 // The parts chosen by --only, in their fixed order.
@@ -123,7 +111,7 @@ Status finish_info_run(const Run& run, bool local_store) {
 }  // namespace
 
 Geruest procedure_for(const CliOptions& options) {
-  Geruest procedure;
+  Geruest procedure = standard_procedure();
   if (options.repeats) procedure.wiederholungen = *options.repeats;
   return procedure;
 }
@@ -146,8 +134,8 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
   RunClock clock;
   print_text(header_line());
 
+  QV_VERSUCHE(check_store());
   const bool local_store = uses_local_store();
-  QV_VERSUCHE(check_store(local_store));
 
   if (!options.info) console_start_prompt(options.only.has_value(), options.repeats.has_value(), !local_store);
   RunInterruption interruption;  // from here on an interrupt ends the run cleanly
@@ -207,12 +195,7 @@ Status run_measuring_branch(const CliOptions& options, const Normalizer& normali
     return {};
   }
   resend_after_run(!queued_runs_must_wait(outcome), *saved);
-  std::optional<FiledReport> report;
-  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) {
-    report = file_rejected_report(run, refused->error, refused->reason);
-  } else if (has_partial_flag(run.flags)) {
-    report = file_partial_report(run);
-  }
+  std::optional<FiledReport> report = file_report_after_send(run, outcome);
   if (report && report->sent) print_text("Error report sent: " + report->report_id + "\n");
   if (guard) end_guard(std::move(*guard));
   return {};

@@ -14,8 +14,10 @@
 
 namespace quorvalen {
 
-// Fixed at build time (https; the loopback test copy uses http://127.0.0.1:<port>).
-inline constexpr std::string_view DEFAULT_SERVER_BASE = QUORVALEN_SERVER_BASE;
+// The server base of this build (QUORVALEN_SERVER_BASE), or for tests the loopback address
+// in QUORVALEN_TEST_SERVER_BASE: honoured only as http://127.0.0.1 with an optional port.
+std::string_view server_base_in_use();
+inline const std::string_view DEFAULT_SERVER_BASE = server_base_in_use();
 inline constexpr std::string_view CLIENT_VERSION_HEADER = "X-Quorvalen-Client";
 inline constexpr std::string_view POW_HEADER = "X-PoW";
 

@@ -353,7 +353,7 @@ TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
   EXPECT_EQ(line_starting("  ohne Bild im Fenster"), log_.end());
 
   const std::vector<std::string> seen = events.texts();
-  EXPECT_EQ(seen.front(), "start Burnout · fill rate|" + adapters_[0].facts.name + "|0");
+  EXPECT_EQ(seen.front(), "start Burnout · fill rate|" + adapters_[0].facts.name + "|1");
   EXPECT_EQ(seen.back(), "end");
   EXPECT_NE(std::find(seen.begin(), seen.end(), "nowait rates 1"), seen.end());
 }

@@ -87,7 +87,9 @@ class KartenLauf {
     for (size_t i = 0; i < scenes_.size(); ++i) {
       if (STOP_REQUESTED.load()) return;
       const SzenenInfo& info = *scenes_[i];
-      report_scene_start(info.kurztitel, card_name_, false);
+      // Shown in the window while it is measured: the window places its child window for it
+      // before the presenter below looks for one.
+      report_scene_start(info.kurztitel, card_name_, true);
       if (!anzeiger_ && !presenter_tried_) start_presenter();
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
         log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");

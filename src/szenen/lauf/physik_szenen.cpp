@@ -159,8 +159,9 @@ class SchlussLauf {
 
   void show(const SzenenInfo& info, double rate) {
     const std::string name(info.name);
-    std::unique_ptr<Anzeiger> anzeiger = display_presenter(name);
+    // The window makes the child window for a scene it is told is shown; the presenter needs it.
     report_scene_start(info.kurztitel, "", true);
+    std::unique_ptr<Anzeiger> anzeiger = display_presenter(name);
     if (!anzeiger) return;
 
     const uint64_t z = plan_.size();

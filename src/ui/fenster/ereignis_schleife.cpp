@@ -1,0 +1,86 @@
+#include "ui/fenster/ereignis_schleife.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace quorvalen::ui {
+
+struct PostGate {
+  std::mutex mutex;
+  bool open = true;
+  Uint32 event_type = 0;
+};
+
+namespace {
+
+std::atomic<bool> LOOP_MADE{false};
+
+}  // namespace
+
+Ergebnis<std::unique_ptr<EreignisSchleife>> EreignisSchleife::open() {
+  if (LOOP_MADE.exchange(true)) return fehler("an event loop exists already in this process");
+  // The scene presenter draws into a window of this X connection from its own thread.
+  XInitThreads();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  // Signals keep their usual effect; the canvas needs no GL context to be shown.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fehler(SDL_GetError());
+  const Uint32 type = SDL_RegisterEvents(1);
+  if (type == static_cast<Uint32>(-1)) return fehler(SDL_GetError());
+  auto gate = std::make_shared<PostGate>();
+  gate->event_type = type;
+  return std::unique_ptr<EreignisSchleife>(new EreignisSchleife(std::move(gate)));
+}
+
+EreignisSchleife::~EreignisSchleife() { close(); }
+
+UiPoster EreignisSchleife::poster() const {
+  return [gate = gate_](UiEnvelope envelope) {
+    std::lock_guard lock(gate->mutex);
+    if (!gate->open) return false;
+    SDL_Event event{};
+    event.type = gate->event_type;
+    auto owned = std::make_unique<UiEnvelope>(std::move(envelope));
+    event.user.data1 = owned.get();
+    if (SDL_PushEvent(&event) != 1) return false;  // `owned` drops the envelope
+    owned.release();  // the loop takes it back in take_envelope
+    return true;
+  };
+}
+
+bool EreignisSchleife::next(SDL_Event& event, std::optional<MonotonicClock::time_point> deadline, std::string& error) {
+  if (!deadline) {
+    if (SDL_WaitEvent(&event) == 1) return true;
+    error = SDL_GetError();
+    return false;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - MonotonicClock::now()).count();
+  const int timeout = static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
+  return SDL_WaitEventTimeout(&event, timeout) == 1;
+}
+
+bool EreignisSchleife::poll(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }
+
+std::unique_ptr<UiEnvelope> EreignisSchleife::take_envelope(const SDL_Event& event) const {
+  if (event.type != gate_->event_type) return nullptr;
+  return std::unique_ptr<UiEnvelope>(static_cast<UiEnvelope*>(event.user.data1));
+}
+
+void EreignisSchleife::close() {
+  {
+    std::lock_guard lock(gate_->mutex);
+    if (!gate_->open) return;
+    gate_->open = false;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, gate_->event_type, gate_->event_type) == 1) take_envelope(event);
+}
+
+}  // namespace quorvalen::ui

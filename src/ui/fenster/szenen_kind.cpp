@@ -1,0 +1,94 @@
+#include "ui/fenster/szenen_kind.h"
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+
+#include "szenen/lauf/auftrag.h"
+#include "ui/leinwand/zahlen.h"
+
+// Xlib's macro would hide the enumerators called None.
+#undef None
+
+namespace quorvalen::ui {
+namespace {
+
+bool same_area(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+}  // namespace
+
+bool scene_window_wanted(const WindowApp& app) {
+  return app.screen == Screen::SceneRunning && app.scene && app.scene->in_window && app.view.scene_rect &&
+         app.view.scene_rect->w >= 1 && app.view.scene_rect->h >= 1;
+}
+
+ChildPlace child_place(const Rect& area) {
+  return {saturate_i32(std::trunc(area.x)), saturate_i32(std::trunc(area.y)),
+          std::max(saturate_u32(std::trunc(area.w)), 1u), std::max(saturate_u32(std::trunc(area.h)), 1u)};
+}
+
+std::optional<SzenenKind> SzenenKind::create(void* display, std::uint64_t parent, const Rect& area,
+                                             std::uint32_t refresh_rate) {
+  auto* x = static_cast<Display*>(display);
+  const ChildPlace place = child_place(area);
+  // No input is selected on it, so keys and clicks over the scene reach the main window.
+  const Window xid = XCreateSimpleWindow(x, static_cast<Window>(parent), place.x, place.y, place.width, place.height, 0,
+                                         0, BlackPixel(x, DefaultScreen(x)));
+  if (xid == 0) return std::nullopt;
+  XMapWindow(x, xid);
+  XFlush(x);
+  std::shared_ptr<SzenenFenster> window(new SzenenFenster(display, xid, place.width, place.height, refresh_rate),
+                                        [x, xid](SzenenFenster* gone) {
+                                          delete gone;
+                                          XDestroyWindow(x, xid);
+                                          XFlush(x);
+                                        });
+  set_scene_window(window);
+  return SzenenKind(display, std::move(window), xid, area);
+}
+
+void SzenenKind::follow(const Rect& area, bool visible) {
+  auto* x = static_cast<Display*>(display_);
+  if (!same_area(area, area_)) {
+    const ChildPlace place = child_place(area);
+    XMoveResizeWindow(x, static_cast<Window>(xid_), place.x, place.y, place.width, place.height);
+    window_->set_window_size(place.width, place.height);
+    area_ = area;
+    SCENE_WINDOW_MOVES.fetch_add(1);
+  }
+  if (visible != visible_) {
+    if (visible) {
+      XMapWindow(x, static_cast<Window>(xid_));
+    } else {
+      XUnmapWindow(x, static_cast<Window>(xid_));
+    }
+    visible_ = visible;
+  }
+  XFlush(x);
+}
+
+void SzenenKind::remove() {
+  set_scene_window(nullptr);
+  window_.reset();
+}
+
+void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, void* display, std::uint64_t parent,
+                       std::uint32_t refresh_rate) {
+  if (!scene_window_wanted(app)) {
+    if (child) {
+      child->remove();
+      child.reset();
+    }
+    return;
+  }
+  const Rect& area = *app.view.scene_rect;
+  if (!child) {
+    SCENE_WINDOW_ATTEMPTS.fetch_add(1);
+    child = SzenenKind::create(display, parent, area, refresh_rate);
+    if (!child) set_scene_window(nullptr);  // tried again at the next call
+    return;
+  }
+  child->follow(area, app.dialog.kind == DialogKind::None);
+}
+
+}  // namespace quorvalen::ui

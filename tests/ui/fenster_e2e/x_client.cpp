@@ -1,0 +1,130 @@
+#include "x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace quorvalen::test_support {
+namespace {
+
+Display* as_display(void* d) { return static_cast<Display*>(d); }
+
+std::string window_title(Display* d, Window w) {
+  XTextProperty text{};
+  if (XGetWMName(d, w, &text) == 0 || text.value == nullptr) return {};
+  std::string title(reinterpret_cast<char*>(text.value), text.nitems);
+  XFree(text.value);
+  return title;
+}
+
+}  // namespace
+
+XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+XClient::~XClient() {
+  if (display_ != nullptr) XCloseDisplay(as_display(display_));
+}
+
+bool XClient::can_send_input() const {
+  int event = 0, error = 0, major = 0, minor = 0;
+  return display_ != nullptr && XTestQueryExtension(as_display(display_), &event, &error, &major, &minor);
+}
+
+std::optional<std::uint64_t> XClient::find_window(const std::string& title) {
+  Display* d = as_display(display_);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return std::nullopt;
+  std::optional<std::uint64_t> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    if (window_title(d, children[i]) == title) found = children[i];
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::vector<std::uint64_t> XClient::mapped_children(std::uint64_t window) {
+  Display* d = as_display(display_);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<std::uint64_t> mapped;
+  if (XQueryTree(d, static_cast<Window>(window), &root, &parent, &children, &count) == 0) return mapped;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+      mapped.push_back(children[i]);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return mapped;
+}
+
+std::optional<WindowBox> XClient::box(std::uint64_t window) {
+  Display* d = as_display(display_);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(d, static_cast<Window>(window), &attributes) == 0) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return WindowBox{x, y, static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
+}
+
+std::optional<Leinwand> XClient::grab(std::uint64_t window) {
+  Display* d = as_display(display_);
+  std::optional<WindowBox> where = box(window);
+  if (!where || where->width == 0 || where->height == 0) return std::nullopt;
+  // Read from the root window, so that what the child windows show is part of the picture.
+  XImage* image = XGetImage(d, DefaultRootWindow(d), where->x, where->y, where->width, where->height, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  Leinwand canvas(where->width, where->height);
+  for (std::uint32_t y = 0; y < where->height; ++y) {
+    for (std::uint32_t x = 0; x < where->width; ++x) {
+      canvas.pixels[std::size_t{y} * where->width + x] =
+          static_cast<std::uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y))) & 0x00FFFFFFu;
+    }
+  }
+  XDestroyImage(image);
+  return canvas;
+}
+
+void XClient::focus(std::uint64_t window) {
+  Display* d = as_display(display_);
+  XSetInputFocus(d, static_cast<Window>(window), RevertToParent, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::press_key(const std::string& key_name) {
+  Display* d = as_display(display_);
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key_name.c_str()));
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::click(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  Display* d = as_display(display_);
+  std::optional<WindowBox> where = box(window);
+  if (!where) return;
+  XTestFakeMotionEvent(d, DefaultScreen(d), where->x + x, where->y + y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::request_close(std::uint64_t window) {
+  Display* d = as_display(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(window);
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, static_cast<Window>(window), False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+}  // namespace quorvalen::test_support

@@ -1,0 +1,50 @@
+// The test's own connection to its X server: finds the program's window by its title, reads
+// back what the server shows, and sends real input through the XTEST extension.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/leinwand/leinwand.h"
+
+namespace quorvalen::test_support {
+
+struct WindowBox {
+  std::int32_t x = 0, y = 0;  // on the screen
+  std::uint32_t width = 0, height = 0;
+};
+
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  bool open() const { return display_ != nullptr; }
+  // The XTEST extension is there.
+  bool can_send_input() const;
+
+  // A top-level window with this title; none when there is none.
+  std::optional<std::uint64_t> find_window(const std::string& title);
+  // The mapped children of a window, in stacking order.
+  std::vector<std::uint64_t> mapped_children(std::uint64_t window);
+  std::optional<WindowBox> box(std::uint64_t window);
+
+  // What the server shows of the window, as a canvas of 0x00RRGGBB words.
+  std::optional<Leinwand> grab(std::uint64_t window);
+
+  void focus(std::uint64_t window);
+  void press_key(const std::string& key_name);  // an X keysym name: "Return", "Escape"
+  // A left click at a point of the window.
+  void click(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // What a window manager sends when the window's close button is pressed.
+  void request_close(std::uint64_t window);
+
+ private:
+  void* display_ = nullptr;
+};
+
+}  // namespace quorvalen::test_support
