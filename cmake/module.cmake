@@ -21,8 +21,9 @@ endfunction()
 # SHARES_RUNS_FOLDER: the tests use runs/ beside the programs in the build folder, which every
 # such test program shares, so CTest never runs two of them at once.
 # PROCESSORS n: each test keeps n processors busy, which CTest counts against its -j.
+# TIMEOUT s: the seconds a test may take, when it needs more than QUORVALEN_TEST_TIMEOUT.
 function(quorvalen_unit_tests)
-  cmake_parse_arguments(T "SHARES_RUNS_FOLDER" "NAME;PROCESSORS" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "SHARES_RUNS_FOLDER" "NAME;PROCESSORS;TIMEOUT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()  # a test folder that has no tests yet
@@ -33,7 +34,12 @@ function(quorvalen_unit_tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QUORVALEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>")
-  set(properties TIMEOUT ${QUORVALEN_TEST_TIMEOUT})
+  set(timeout ${QUORVALEN_TEST_TIMEOUT})
+  if(T_TIMEOUT)
+    # A longer limit grows in the sanitizer trees as the default one does.
+    math(EXPR timeout "${T_TIMEOUT} * ${QUORVALEN_TEST_TIMEOUT} / 300")
+  endif()
+  set(properties TIMEOUT ${timeout})
   if(T_SHARES_RUNS_FOLDER)
     list(APPEND properties RESOURCE_LOCK runs_beside_the_programs)
   endif()

@@ -12,14 +12,15 @@ namespace quorvalen {
 
 class XvfbServer {
  public:
-  XvfbServer() {
+  // screen: width x height x depth.
+  explicit XvfbServer(const std::string& screen = "1280x720x24") {
     int rohr[2];
     if (pipe(rohr) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(rohr[0]);
       const std::string fd = std::to_string(rohr[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -52,9 +52,13 @@ struct Problem {
   std::vector<std::string> texts;
 };
 
-// Every path ends here: whatever the run left empty in the store goes.
+// Every path ends here: whatever the run left empty in the store and the private temporary
+// folder goes.
 struct FlowEnd {
-  ~FlowEnd() { (void)remove_empty_store_dirs(); }
+  ~FlowEnd() {
+    (void)remove_empty_store_dirs();
+    remove_own_temp_folder_if_empty();
+  }
 };
 
 void post_without_waiting(const UiPoster& poster, UiMessage message) {

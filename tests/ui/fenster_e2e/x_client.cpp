@@ -73,17 +73,24 @@ std::optional<WindowBox> XClient::box(std::uint64_t window) {
 }
 
 std::optional<Leinwand> XClient::grab(std::uint64_t window) {
+  std::optional<WindowBox> where = box(window);
+  if (!where) return std::nullopt;
+  return grab(window, 0, 0, where->width, where->height);
+}
+
+std::optional<Leinwand> XClient::grab(std::uint64_t window, std::int32_t x, std::int32_t y, std::uint32_t width,
+                                      std::uint32_t height) {
   Display* d = as_display(display_);
   std::optional<WindowBox> where = box(window);
-  if (!where || where->width == 0 || where->height == 0) return std::nullopt;
+  if (!where || width == 0 || height == 0) return std::nullopt;
   // Read from the root window, so that what the child windows show is part of the picture.
-  XImage* image = XGetImage(d, DefaultRootWindow(d), where->x, where->y, where->width, where->height, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), where->x + x, where->y + y, width, height, AllPlanes, ZPixmap);
   if (image == nullptr) return std::nullopt;
-  Leinwand canvas(where->width, where->height);
-  for (std::uint32_t y = 0; y < where->height; ++y) {
-    for (std::uint32_t x = 0; x < where->width; ++x) {
-      canvas.pixels[std::size_t{y} * where->width + x] =
-          static_cast<std::uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y))) & 0x00FFFFFFu;
+  Leinwand canvas(width, height);
+  for (std::uint32_t row = 0; row < height; ++row) {
+    for (std::uint32_t column = 0; column < width; ++column) {
+      canvas.pixels[std::size_t{row} * width + column] =
+          static_cast<std::uint32_t>(XGetPixel(image, static_cast<int>(column), static_cast<int>(row))) & 0x00FFFFFFu;
     }
   }
   XDestroyImage(image);

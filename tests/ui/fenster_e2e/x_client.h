@@ -33,8 +33,10 @@ class XClient {
   std::vector<std::uint64_t> mapped_children(std::uint64_t window);
   std::optional<WindowBox> box(std::uint64_t window);
 
-  // What the server shows of the window, as a canvas of 0x00RRGGBB words.
+  // What the server shows of the window, as a canvas of 0x00RRGGBB words; or of a part of it.
   std::optional<Leinwand> grab(std::uint64_t window);
+  std::optional<Leinwand> grab(std::uint64_t window, std::int32_t x, std::int32_t y, std::uint32_t width,
+                               std::uint32_t height);
 
   void focus(std::uint64_t window);
   void press_key(const std::string& key_name);  // an X keysym name: "Return", "Escape"

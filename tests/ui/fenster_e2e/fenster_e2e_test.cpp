@@ -1,0 +1,334 @@
+// The real program in a window on its own X server, driven with real input events and
+// watched through what the server shows and the files the run leaves.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "e2e/run_binary.h"
+#include "json/parse.h"
+#include "screens.h"
+#include "ui/fenster/szenen_kind.h"
+#include "szenen_anzeige/xvfb_server.h"
+#include "upload/fake_server.h"
+#include "window_program.h"
+#include "x_client.h"
+
+namespace quorvalen::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::WindowProgram;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// A new X server, a home folder of its own, and the program started in it.
+class WindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xvfb_.display().empty()) GTEST_SKIP() << "no Xvfb";
+    x_ = std::make_unique<test_support::XClient>(xvfb_.display());
+    ASSERT_TRUE(x_->open() && x_->can_send_input());
+    home_ = e2e::scratch_folder();
+    fs::create_directories(home_ / "tmp");
+    // The browser is a script that notes each address it is asked to show.
+    std::ofstream(home_ / "browser") << "#!/bin/sh\necho \"$1\" >> '" << (home_ / "opened").string() << "'\n";
+    fs::permissions(home_ / "browser", fs::perms::owner_all);
+  }
+  void TearDown() override {
+    program_.reset();
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  void start(std::map<std::string, std::string> extra = {}, bool with_display = true, bool terminal = false) {
+    test_support::ProgramStart s;
+    s.env = {{"LOCALAPPDATA", home_.string()},
+             {"HOME", home_.string()},
+             {"TMPDIR", (home_ / "tmp").string()},
+             {"BROWSER", (home_ / "browser").string()},
+             {"QUORVALEN_TEST_MESSDAUER_MS", "20"},
+             {"QUORVALEN_TEST_SERVER_BASE", test_support::unused_loopback_base()}};
+    if (with_display) s.env["DISPLAY"] = xvfb_.display();
+    for (auto& [name, value] : extra) s.env[name] = value;
+    s.unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN", "XDG_RUNTIME_DIR",
+               "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY"};
+    if (!with_display) s.unset.push_back("DISPLAY");
+    s.terminal = terminal;
+    program_ = std::make_unique<WindowProgram>(s);
+    ASSERT_GT(program_->pid(), 0);
+  }
+
+  std::uint64_t window(std::chrono::milliseconds limit = 30s) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (auto found = x_->find_window("Quorvalen")) return *found;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "no window titled Quorvalen";
+    return 0;
+  }
+
+  Leinwand shown() {
+    std::optional<Leinwand> picture = x_->grab(window_);
+    return picture ? std::move(*picture) : Leinwand();
+  }
+
+  test_support::ReferenceFrame reference(std::vector<UiMessage> messages, Dialog dialog = {}) {
+    const Leinwand now = shown();
+    return test_support::reference_frame(now.width, now.height, std::move(messages), dialog);
+  }
+
+  // Waits until the window shows the screen the messages lead to; `each` runs on every look.
+  bool wait_for_screen(std::vector<UiMessage> messages, std::chrono::milliseconds limit,
+                       const std::function<void()>& each = [] {}) {
+    const test_support::ReferenceFrame expected = reference(std::move(messages));
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      each();
+      if (test_support::same_title_band(shown(), expected.canvas)) return true;
+      if (program_->wait_for_exit(0ms)) return false;
+      std::this_thread::sleep_for(150ms);
+    }
+    return false;
+  }
+
+  void press(const std::string& key) {
+    x_->focus(window_);
+    x_->press_key(key);
+  }
+
+  void click(const test_support::ReferenceFrame& frame, ControlId id) {
+    auto centre = test_support::centre_of(frame, id);
+    ASSERT_TRUE(centre) << "not drawn: " << static_cast<int>(id);
+    x_->click(window_, centre->first, centre->second);
+  }
+
+  // The program and everything it started are gone within the limit.
+  void expect_nothing_left(std::chrono::milliseconds limit = 20s) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    std::vector<pid_t> left = test_support::processes_left_by(program_->pid());
+    while (!left.empty() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(200ms);
+      left = test_support::processes_left_by(program_->pid());
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) left, first " << left.front();
+    const std::vector<fs::path> private_folders = {"/", home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()))};
+    EXPECT_TRUE(e2e::test_folders_of(program_->pid(), private_folders).empty());
+  }
+
+  std::vector<std::string> opened_pages() {
+    std::vector<std::string> lines;
+    std::ifstream in(home_ / "opened");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  fs::path store() const { return home_ / "Quorvalen"; }
+
+  XvfbServer xvfb_{"1920x1080x24"};
+  std::unique_ptr<test_support::XClient> x_;
+  fs::path home_;
+  std::unique_ptr<WindowProgram> program_;
+  std::uint64_t window_ = 0;
+};
+
+UiMessage ready() { return message::Hardware{HardwareSummary{}}; }
+
+TEST_F(WindowRun, ClosedOnTheReadyScreenEndsWithThree) {
+  start();
+  window_ = window();
+  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  x_->request_close(window_);
+  EXPECT_EQ(program_->wait_for_exit(10s), 3);
+  expect_nothing_left();
+  EXPECT_FALSE(fs::exists(store() / "reports"));  // no fault report for an ordinary close
+}
+
+TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
+  test_support::FakeServer server;
+  start({{"QUORVALEN_TEST_SERVER_BASE", server.base()}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+
+  // The scenes switch is a real click; Enter starts.
+  click(reference({ready()}), ControlId::ToggleScenes);
+  press("Return");
+  EXPECT_TRUE(wait_for_screen({ready(), message::PartStarted{Section::Processor}}, 20s)) << "no measuring screen";
+
+  SentInfo sent;
+  sent.result_url = "x";
+  ASSERT_TRUE(wait_for_screen({ready(), message::Sent{sent}}, 240s)) << "the Sent screen did not show";
+
+  // The run went to the server with its values, and its page opened with the delete key.
+  std::optional<JsonValue> submitted;
+  for (const JsonValue& request : server.requests()) {
+    if (request.find("path")->as_string() == "/api/submit") submitted = request;
+  }
+  ASSERT_TRUE(submitted);
+  auto parsed = parse_json(submitted->find("body")->as_string());
+  ASSERT_TRUE(parsed.ok());
+  const JsonValue& run = parsed.value();
+  const std::string run_id = run.find("run_id")->as_string();
+  EXPECT_FALSE(run.find("results")->as_array().empty());
+  const JsonValue* scenes = run.find("scenes");
+  EXPECT_TRUE(scenes == nullptr || scenes->kind() == JsonValue::Kind::Null) << "the scenes were switched off";
+  const std::string page = server.base() + "/r/" + run_id + "#key=";
+  ASSERT_FALSE(opened_pages().empty());
+  EXPECT_EQ(opened_pages().front().rfind(page, 0), 0u) << opened_pages().front();
+
+  press("Return");  // opens the page once more
+  for (int i = 0; i < 50 && opened_pages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(opened_pages().size(), 2u);
+
+  x_->request_close(window_);
+  EXPECT_EQ(program_->wait_for_exit(10s), 0);
+  expect_nothing_left();
+  EXPECT_FALSE(fs::exists(store() / (run_id + ".json")));  // sent runs leave the local store
+}
+
+// The not-sent notice of a run that found no server: its title and both texts, pixel for pixel.
+UiMessage not_sent_offline() {
+  return message::NotSent{"Not sent",
+                          {"Reason: curl_easy_perform fehlgeschlagen (curl-Fehler 7)",
+                           "The run waits in ~/Quorvalen and is sent at the next start."},
+                          0};
+}
+
+// A distinct picture in the scene child window, told apart by its pixels.
+std::uint64_t picture_key(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t key = 1469598103934665603ull;
+  for (std::uint32_t p : pixels) key = (key ^ p) * 1099511628211ull;
+  return key;
+}
+
+bool one_colour(const std::vector<std::uint32_t>& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); });
+}
+
+TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
+  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  const test_support::ReferenceFrame scene_screen =
+      reference({ready(), message::PartStarted{Section::Graphics},
+                 message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
+  ASSERT_TRUE(scene_screen.scene_rect);
+  press("Return");  // the scenes are on unless switched off
+
+  // While the run goes on, every look notes the scene child window and what it shows.
+  std::set<std::uint64_t> pictures;
+  bool child_seen = false, child_in_place = true;
+  const auto look = [&] {
+    const std::vector<std::uint64_t> children = x_->mapped_children(window_);
+    if (children.empty()) return;
+    child_seen = true;
+    const auto main_box = x_->box(window_);
+    const auto child_box = x_->box(children.front());
+    if (!main_box || !child_box) return;
+    const ChildPlace expected = child_place(*scene_screen.scene_rect);
+    child_in_place = child_in_place && child_box->x - main_box->x == expected.x &&
+                     child_box->y - main_box->y == expected.y && child_box->width == expected.width &&
+                     child_box->height == expected.height;
+    const std::vector<std::uint32_t> pixels =
+        test_support::region(shown(), child_box->x - main_box->x, child_box->y - main_box->y,
+                             static_cast<int>(child_box->width), static_cast<int>(child_box->height));
+    if (!pixels.empty() && !one_colour(pixels)) pictures.insert(picture_key(pixels));
+  };
+  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 280s, look)) << "the not-sent notice did not show";
+  EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), not_sent_offline()}).canvas, 72, 200));
+  EXPECT_TRUE(child_seen) << "no scene child window appeared";
+  EXPECT_TRUE(child_in_place) << "the child window did not cover the scene area";
+  EXPECT_GE(pictures.size(), 1u) << "no scene picture reached the child window";
+
+  // The run waits in the store with the scenes' results.
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(store()))
+    if (entry.path().extension() == ".json") runs.push_back(entry.path());
+  ASSERT_EQ(runs.size(), 1u);
+  auto parsed = parse_json(e2e::read_whole(runs.front()));
+  ASSERT_TRUE(parsed.ok());
+  const JsonValue* scenes = parsed.value().find("scenes");
+  ASSERT_TRUE(scenes != nullptr && scenes->kind() == JsonValue::Kind::Object);
+  EXPECT_TRUE(scenes->find("enabled")->as_bool());
+  const auto& cards = scenes->find("gpu")->as_array();
+  ASSERT_EQ(cards.size(), 1u);
+  std::set<std::string> accounted;
+  std::size_t measured_passes = 0;
+  for (const JsonValue& pass : cards[0].find("passes")->as_array()) {
+    accounted.insert(pass.find("scene")->as_string());
+    ++measured_passes;
+  }
+  for (const JsonValue& drop : cards[0].find("dropped")->as_array()) accounted.insert(drop.find("scene")->as_string());
+  EXPECT_EQ(accounted, (std::set<std::string>{"burnout", "pitstop", "chicane", "finish", "jet"}));
+  bool gravel = false;
+  for (const JsonValue& physics : scenes->find("cpu")->as_array()) gravel |= physics.find("id")->as_string() == "scene_gravel_cpu";
+  EXPECT_TRUE(gravel);
+  // A scene measured in the window handed it one picture after another.
+  if (measured_passes > 0) {
+    EXPECT_GE(pictures.size(), 2u) << "the pictures in the child window did not change";
+  }
+
+  x_->request_close(window_);
+  EXPECT_EQ(program_->wait_for_exit(10s), 0);
+  expect_nothing_left();
+}
+
+TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  press("Return");
+  const std::vector<UiMessage> measuring = {ready(), message::PartStarted{Section::Processor}};
+  ASSERT_TRUE(wait_for_screen(measuring, 20s)) << "no measuring screen";
+  std::this_thread::sleep_for(3s);  // well into the processor's kernels
+
+  x_->request_close(window_);
+  const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
+  bool asked = false;
+  for (int i = 0; i < 50 && !asked; ++i) {
+    asked = test_support::same_control(shown(), asking, ControlId::StopConfirmed);
+    if (!asked) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(asked) << "the stop was not asked for";
+  EXPECT_FALSE(program_->wait_for_exit(0ms)) << "closed without asking";
+
+  const Clock::time_point confirmed = Clock::now();
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(30s), 3);
+  EXPECT_LT(Clock::now() - confirmed, 20s) << "the stop took too long";
+  expect_nothing_left();
+  // A stopped run is neither saved nor sent.
+  if (fs::exists(store())) {
+    for (const auto& entry : fs::directory_iterator(store())) EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+  }
+}
+
+TEST_F(WindowRun, WithoutADisplayTheConsoleRunsAndTheWindowIsReported) {
+  start({}, false, true);
+  const std::string output = program_->terminal_output_until("Press Enter", 60s);
+  const std::string line = "Das Fenster laesst sich nicht oeffnen (x11 not available) - der Lauf geht in der Konsole.";
+  const std::size_t fallback = output.find(line + "\r\n");
+  ASSERT_NE(fallback, std::string::npos) << output;
+  EXPECT_NE(output.find("Quorvalen 1.1.2 (Messverfahren 23)", fallback), std::string::npos) << output;
+  program_->send_signal(SIGINT);  // at the start prompt: no run exists yet
+  EXPECT_TRUE(program_->wait_for_exit(20s));
+
+  std::vector<JsonValue> reports;
+  for (const auto& entry : fs::directory_iterator(store() / "reports")) {
+    auto parsed = parse_json(e2e::read_whole(entry.path()));
+    ASSERT_TRUE(parsed.ok()) << entry.path();
+    reports.push_back(std::move(parsed).value());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].find("kind")->as_string(), "window");
+  EXPECT_EQ(reports[0].find("chain")->as_string(), line);
+}
+
+}  // namespace
+}  // namespace quorvalen::ui
