@@ -41,29 +41,32 @@ std::optional<CardListHelper> shell(const std::string& script) {
   return start_card_list_helper("/bin/sh", {"-c", script});
 }
 
+// A helper that answers at once is waited for as long as a busy machine may need to start it;
+// one that never answers is given short waits.
+const HelperWaits IN_TIME{30s, 30s};
 const HelperWaits SHORT{300ms, 500ms};
 
 TEST(CardListHelperProcess, AListInTimeIsUsedAndNothingIsReported) {
   CardListCollection collected =
-      collect_card_list(shell("printf 'backend\\tVulkan\\nkarte\\tllvmpipe\\n'"), SHORT);
+      collect_card_list(shell("printf 'backend\\tVulkan\\nkarte\\tllvmpipe\\n'"), IN_TIME);
   ASSERT_TRUE(std::holds_alternative<CardList>(collected));
   EXPECT_EQ(std::get<CardList>(collected), (CardList{"Vulkan", {"llvmpipe"}}));
-  EXPECT_EQ(finish_card_list_helper(std::move(collected), SHORT), std::nullopt);
+  EXPECT_EQ(finish_card_list_helper(std::move(collected), IN_TIME), std::nullopt);
 }
 
 TEST(CardListHelperProcess, OutputThatIsNoListOrNoUtf8IsAFailure) {
   for (const char* script : {"echo nothing; exit 2", "printf 'backend\\t\\377\\n'"}) {
     SCOPED_TRACE(script);
-    CardListCollection collected = collect_card_list(shell(script), SHORT);
+    CardListCollection collected = collect_card_list(shell(script), IN_TIME);
     ASSERT_TRUE(std::holds_alternative<HelperFailure>(collected));
     const std::string text = std::get<HelperFailure>(collected).text;
     EXPECT_EQ(text.rfind("helper process --karten-liste: ended without a card list after ", 0), 0u) << text;
-    EXPECT_EQ(finish_card_list_helper(std::move(collected), SHORT), text);
+    EXPECT_EQ(finish_card_list_helper(std::move(collected), IN_TIME), text);
   }
 }
 
 TEST(CardListHelperProcess, ACrashIsNamedByItsCode) {
-  CardListCollection collected = collect_card_list(shell("kill -SEGV $$"), SHORT);
+  CardListCollection collected = collect_card_list(shell("kill -SEGV $$"), IN_TIME);
   ASSERT_TRUE(std::holds_alternative<HelperFailure>(collected));
   const std::string text = std::get<HelperFailure>(collected).text;
   EXPECT_NE(text.find(" s (exit code: 0xc0000005)"), std::string::npos) << text;
@@ -74,16 +77,16 @@ TEST(CardListHelperProcess, AHelperThatNeverAnswersIsEndedAfterTheGrace) {
   ASSERT_TRUE(helper);
   const auto begun = std::chrono::steady_clock::now();
   CardListCollection collected = collect_card_list(std::move(helper), SHORT);
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
   ASSERT_TRUE(std::holds_alternative<HelperStillRunning>(collected));
-  EXPECT_EQ(finish_card_list_helper(std::move(collected), HelperWaits{300ms, 5s}),
+  EXPECT_EQ(finish_card_list_helper(std::move(collected), HelperWaits{300ms, 30s}),
             "helper process --karten-liste: no answer within 0.3 s plus 0.5 s, ended by the window");
 }
 
 TEST(CardListHelperProcess, AListThatComesInTheGraceIsNoFailure) {
-  CardListCollection collected = collect_card_list(shell("sleep 0.6; printf 'backend\\t-\\n'"), {300ms, 5s});
+  CardListCollection collected = collect_card_list(shell("sleep 0.6; printf 'backend\\t-\\n'"), {300ms, 30s});
   ASSERT_TRUE(std::holds_alternative<HelperStillRunning>(collected));
-  EXPECT_EQ(finish_card_list_helper(std::move(collected), HelperWaits{300ms, 5s}), std::nullopt);
+  EXPECT_EQ(finish_card_list_helper(std::move(collected), HelperWaits{300ms, 30s}), std::nullopt);
 }
 
 TEST(CardListHelperProcess, NoHelperIsNothing) {

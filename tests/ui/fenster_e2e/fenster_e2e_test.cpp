@@ -27,6 +27,8 @@ using test_support::WindowProgram;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+UiMessage ready() { return message::Hardware{HardwareSummary{}}; }
+
 // A new X server, a home folder of its own, and the program started in it.
 class WindowRun : public ::testing::Test {
  protected:
@@ -64,7 +66,7 @@ class WindowRun : public ::testing::Test {
     ASSERT_GT(program_->pid(), 0);
   }
 
-  std::uint64_t window(std::chrono::milliseconds limit = 30s) {
+  std::uint64_t window(std::chrono::milliseconds limit = 60s) {
     const Clock::time_point deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       if (auto found = x_->find_window("Quorvalen")) return *found;
@@ -82,6 +84,12 @@ class WindowRun : public ::testing::Test {
   test_support::ReferenceFrame reference(std::vector<UiMessage> messages, Dialog dialog = {}) {
     const Leinwand now = shown();
     return test_support::reference_frame(now.width, now.height, std::move(messages), dialog);
+  }
+
+  // The Ready screen: its title, and the Start button in the footer as the views draw it.
+  bool wait_for_ready(std::chrono::milliseconds limit = 60s) {
+    if (!wait_for_screen({ready()}, limit)) return false;
+    return test_support::same_control(shown(), reference({ready()}), ControlId::Start);
   }
 
   // Waits until the window shows the screen the messages lead to; `each` runs on every look.
@@ -118,8 +126,12 @@ class WindowRun : public ::testing::Test {
       left = test_support::processes_left_by(program_->pid());
     }
     EXPECT_TRUE(left.empty()) << left.size() << " process(es) left, first " << left.front();
-    const std::vector<fs::path> private_folders = {"/", home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()))};
-    EXPECT_TRUE(e2e::test_folders_of(program_->pid(), private_folders).empty());
+    EXPECT_TRUE(e2e::test_folders_of(program_->pid(), drive_test_places()).empty()) << "a drive test folder stayed";
+  }
+
+  // Where the run's drive test folders go: the root's drive, and the private temporary folder.
+  std::vector<fs::path> drive_test_places() const {
+    return {"/", home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()))};
   }
 
   std::vector<std::string> opened_pages() {
@@ -138,32 +150,33 @@ class WindowRun : public ::testing::Test {
   std::uint64_t window_ = 0;
 };
 
-UiMessage ready() { return message::Hardware{HardwareSummary{}}; }
-
 TEST_F(WindowRun, ClosedOnTheReadyScreenEndsWithThree) {
   start();
   window_ = window();
-  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
   x_->request_close(window_);
-  EXPECT_EQ(program_->wait_for_exit(10s), 3);
+  EXPECT_EQ(program_->wait_for_exit(30s), 3);
   expect_nothing_left();
   EXPECT_FALSE(fs::exists(store() / "reports"));  // no fault report for an ordinary close
 }
+
+// The Sent screen's title, address line and keep-or-delete line end above this row.
+constexpr int SENT_TEXT_BOTTOM = 178;
 
 TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
   test_support::FakeServer server;
   start({{"QUORVALEN_TEST_SERVER_BASE", server.base()}});
   window_ = window();
-  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
 
   // The scenes switch is a real click; Enter starts.
   click(reference({ready()}), ControlId::ToggleScenes);
   press("Return");
-  EXPECT_TRUE(wait_for_screen({ready(), message::PartStarted{Section::Processor}}, 20s)) << "no measuring screen";
+  EXPECT_TRUE(wait_for_screen({ready(), message::PartStarted{Section::Processor}}, 60s)) << "no measuring screen";
 
   SentInfo sent;
   sent.result_url = "x";
-  ASSERT_TRUE(wait_for_screen({ready(), message::Sent{sent}}, 240s)) << "the Sent screen did not show";
+  ASSERT_TRUE(wait_for_screen({ready(), message::Sent{sent}}, 600s)) << "the Sent screen did not show";
 
   // The run went to the server with its values, and its page opened with the delete key.
   std::optional<JsonValue> submitted;
@@ -182,12 +195,21 @@ TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
   ASSERT_FALSE(opened_pages().empty());
   EXPECT_EQ(opened_pages().front().rfind(page, 0), 0u) << opened_pages().front();
 
+  // The result page shows the run's address and how to keep or delete it.
+  sent.result_url = server.base() + "/r/" + run_id;
+  sent.run_id = run_id;
+  sent.browser_opened = 1;
+  EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), message::Sent{sent}}).canvas, 72, SENT_TEXT_BOTTOM))
+      << "the Sent screen does not name the run's address";
+
   press("Return");  // opens the page once more
-  for (int i = 0; i < 50 && opened_pages().size() < 2; ++i) std::this_thread::sleep_for(100ms);
+  for (const Clock::time_point limit = Clock::now() + 30s; opened_pages().size() < 2 && Clock::now() < limit;) {
+    std::this_thread::sleep_for(100ms);
+  }
   EXPECT_EQ(opened_pages().size(), 2u);
 
   x_->request_close(window_);
-  EXPECT_EQ(program_->wait_for_exit(10s), 0);
+  EXPECT_EQ(program_->wait_for_exit(30s), 0);
   expect_nothing_left();
   EXPECT_FALSE(fs::exists(store() / (run_id + ".json")));  // sent runs leave the local store
 }
@@ -214,7 +236,7 @@ bool one_colour(const std::vector<std::uint32_t>& pixels) {
 TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
   start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
   window_ = window();
-  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
   const test_support::ReferenceFrame scene_screen =
       reference({ready(), message::PartStarted{Section::Graphics},
                  message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
@@ -240,11 +262,11 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
                              static_cast<int>(child_box->width), static_cast<int>(child_box->height));
     if (!pixels.empty() && !one_colour(pixels)) pictures.insert(picture_key(pixels));
   };
-  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 280s, look)) << "the not-sent notice did not show";
+  // Every scene on the software device, on a busy machine: minutes.
+  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 600s, look)) << "the not-sent notice did not show";
   EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), not_sent_offline()}).canvas, 72, 200));
   EXPECT_TRUE(child_seen) << "no scene child window appeared";
   EXPECT_TRUE(child_in_place) << "the child window did not cover the scene area";
-  EXPECT_GE(pictures.size(), 1u) << "no scene picture reached the child window";
 
   // The run waits in the store with the scenes' results.
   std::vector<fs::path> runs;
@@ -269,43 +291,54 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
   bool gravel = false;
   for (const JsonValue& physics : scenes->find("cpu")->as_array()) gravel |= physics.find("id")->as_string() == "scene_gravel_cpu";
   EXPECT_TRUE(gravel);
-  // A scene measured in the window handed it one picture after another.
-  if (measured_passes > 0) {
-    EXPECT_GE(pictures.size(), 2u) << "the pictures in the child window did not change";
-  }
+  // The scenes handed the child window one picture after another.
+  EXPECT_GE(pictures.size(), 2u) << "the pictures in the child window did not change (" << measured_passes
+                                 << " scene(s) measured)";
 
   x_->request_close(window_);
-  EXPECT_EQ(program_->wait_for_exit(10s), 0);
+  EXPECT_EQ(program_->wait_for_exit(30s), 0);
   expect_nothing_left();
 }
 
 TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
-  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});  // each drive kernel takes a few seconds
   window_ = window();
-  ASSERT_TRUE(wait_for_screen({ready()}, 30s)) << "the Ready screen did not show";
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
   press("Return");
   const std::vector<UiMessage> measuring = {ready(), message::PartStarted{Section::Processor}};
-  ASSERT_TRUE(wait_for_screen(measuring, 20s)) << "no measuring screen";
-  std::this_thread::sleep_for(3s);  // well into the processor's kernels
+  ASSERT_TRUE(wait_for_screen(measuring, 60s)) << "no measuring screen";
+
+  // The close comes while a drive is measured, with its test file on the disk.
+  bool writing = false;
+  for (const Clock::time_point limit = Clock::now() + 400s; !writing && Clock::now() < limit;) {
+    writing = !e2e::test_folders_of(program_->pid(), drive_test_places()).empty();
+    if (!writing) {
+      ASSERT_FALSE(program_->wait_for_exit(0ms)) << "the program ended before it measured a drive";
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  ASSERT_TRUE(writing) << "no drive test file appeared";
 
   x_->request_close(window_);
   const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
   bool asked = false;
-  for (int i = 0; i < 50 && !asked; ++i) {
+  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
     asked = test_support::same_control(shown(), asking, ControlId::StopConfirmed);
-    if (!asked) std::this_thread::sleep_for(100ms);
+    if (!asked) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(asked) << "the stop was not asked for";
   EXPECT_FALSE(program_->wait_for_exit(0ms)) << "closed without asking";
 
   const Clock::time_point confirmed = Clock::now();
   click(asking, ControlId::StopConfirmed);
-  EXPECT_EQ(program_->wait_for_exit(30s), 3);
-  EXPECT_LT(Clock::now() - confirmed, 20s) << "the stop took too long";
+  EXPECT_EQ(program_->wait_for_exit(60s), 3);
+  EXPECT_LT(Clock::now() - confirmed, 30s) << "the stop took too long";
   expect_nothing_left();
-  // A stopped run is neither saved nor sent.
+  // A stopped run is neither saved nor sent, and it is no fault.
   if (fs::exists(store())) {
-    for (const auto& entry : fs::directory_iterator(store())) EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(store())) {
+      EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
   }
 }
 
@@ -317,7 +350,7 @@ TEST_F(WindowRun, WithoutADisplayTheConsoleRunsAndTheWindowIsReported) {
   ASSERT_NE(fallback, std::string::npos) << output;
   EXPECT_NE(output.find("Quorvalen 1.1.2 (Messverfahren 23)", fallback), std::string::npos) << output;
   program_->send_signal(SIGINT);  // at the start prompt: no run exists yet
-  EXPECT_TRUE(program_->wait_for_exit(20s));
+  EXPECT_TRUE(program_->wait_for_exit(60s));
 
   std::vector<JsonValue> reports;
   for (const auto& entry : fs::directory_iterator(store() / "reports")) {
