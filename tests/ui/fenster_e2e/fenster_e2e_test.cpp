@@ -12,6 +12,7 @@
 
 #include "e2e/run_binary.h"
 #include "json/parse.h"
+#include "png_writer.h"
 #include "screens.h"
 #include "ui/fenster/szenen_kind.h"
 #include "szenen_anzeige/xvfb_server.h"
@@ -134,6 +135,15 @@ class WindowRun : public ::testing::Test {
     return {"/", home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()))};
   }
 
+  // What the window shows now, kept in the artefact folder to be looked at.
+  void keep(const std::string& name) {
+    const Leinwand picture = shown();
+    if (picture.width == 0) return;
+    fs::create_directories(QUORVALEN_TEST_ARTEFACT_DIR);
+    std::ofstream(fs::path(QUORVALEN_TEST_ARTEFACT_DIR) / (name + ".png"), std::ios::binary)
+        << encode_png(canvas_image(picture));
+  }
+
   std::vector<std::string> opened_pages() {
     std::vector<std::string> lines;
     std::ifstream in(home_ / "opened");
@@ -170,6 +180,7 @@ TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
   ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
 
   // The scenes switch is a real click; Enter starts.
+  keep("ready");
   click(reference({ready()}), ControlId::ToggleScenes);
   press("Return");
   EXPECT_TRUE(wait_for_screen({ready(), message::PartStarted{Section::Processor}}, 60s)) << "no measuring screen";
@@ -177,6 +188,7 @@ TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
   SentInfo sent;
   sent.result_url = "x";
   ASSERT_TRUE(wait_for_screen({ready(), message::Sent{sent}}, 600s)) << "the Sent screen did not show";
+  keep("sent");
 
   // The run went to the server with its values, and its page opened with the delete key.
   std::optional<JsonValue> submitted;
@@ -260,10 +272,14 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
     const std::vector<std::uint32_t> pixels =
         test_support::region(shown(), child_box->x - main_box->x, child_box->y - main_box->y,
                              static_cast<int>(child_box->width), static_cast<int>(child_box->height));
-    if (!pixels.empty() && !one_colour(pixels)) pictures.insert(picture_key(pixels));
+    if (pixels.empty() || one_colour(pixels)) return;
+    if (pictures.insert(picture_key(pixels)).second && pictures.size() <= 3) {
+      keep("scene_" + std::to_string(pictures.size()));
+    }
   };
   // Every scene on the software device, on a busy machine: minutes.
   ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 600s, look)) << "the not-sent notice did not show";
+  keep("not_sent");
   EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), not_sent_offline()}).canvas, 72, 200));
   EXPECT_TRUE(child_seen) << "no scene child window appeared";
   EXPECT_TRUE(child_in_place) << "the child window did not cover the scene area";
@@ -327,6 +343,7 @@ TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
     if (!asked) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(asked) << "the stop was not asked for";
+  keep("confirm_stop");
   EXPECT_FALSE(program_->wait_for_exit(0ms)) << "closed without asking";
 
   const Clock::time_point confirmed = Clock::now();
