@@ -106,6 +106,10 @@ void measure(const std::string& display, bool software_gpu, int starts, int clic
     const ui::HitRect* toggle = nullptr;
     for (const ui::HitRect& r : expected->hit_rects)
       if (r.id == ui::ControlId::ToggleScenes) toggle = &r;
+    if (toggle == nullptr) {
+      std::printf("the Ready screen drew no scenes switch\n");
+      return;
+    }
     const int sx = static_cast<int>(toggle->x), sy = static_cast<int>(toggle->y);
     const auto sw = static_cast<std::uint32_t>(toggle->w), sh = static_cast<std::uint32_t>(toggle->h);
     for (int c = 0; c < clicks; ++c) {

@@ -45,8 +45,7 @@ class WindowRun : public ::testing::Test {
   }
   void TearDown() override {
     program_.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    e2e::remove_scratch_tree(home_);
   }
 
   void start(std::map<std::string, std::string> extra = {}, bool with_display = true, bool terminal = false) {

@@ -10,6 +10,10 @@ namespace {
 
 Display* as_display(void* d) { return static_cast<Display*>(d); }
 
+// A request on a window that has gone fails and the caller sees the failed call; Xlib's own
+// handler would end the whole test program instead.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 std::string window_title(Display* d, Window w) {
   XTextProperty text{};
   if (XGetWMName(d, w, &text) == 0 || text.value == nullptr) return {};
@@ -20,7 +24,9 @@ std::string window_title(Display* d, Window w) {
 
 }  // namespace
 
-XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  XSetErrorHandler(ignore_x_error);
+}
 
 XClient::~XClient() {
   if (display_ != nullptr) XCloseDisplay(as_display(display_));
