@@ -65,7 +65,12 @@ int show_podium_slowly() {
                static_cast<unsigned long long>(gemacht), laengste, static_cast<unsigned long long>(vorher_kib),
                static_cast<unsigned long long>(spitze_kib), static_cast<unsigned long long>(grenze_kib));
   if (laengste > FLUID_QUEUE_LIMIT) return 3;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers keep freed memory resident a while: there only the queue's length tells.
+  return 0;
+#else
   return spitze_kib <= grenze_kib ? 0 : 1;
+#endif
 }
 
 TEST(ShownPhysics, ASlowDisplayKeepsThePodiumsMemoryWithinTheQueueBound) {
