@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../messuhr.h"
+#include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -40,38 +41,18 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const float anteil = argc > 1 ? std::clamp(std::strtof(argv[1], nullptr), 0.05f, 1.0f) : 1.0f;
   const double sekunden = argc > 2 ? std::max(1.0, std::strtod(argv[2], nullptr)) : 20.0;
-  auto instance = make_scene_instance();
-  if (!instance) {
-    std::fprintf(stderr, "%s\n", instance.fehler().c_str());
-    return 1;
-  }
-  std::vector<gpu::FoundAdapter> adapters = gpu::list_vulkan_adapters(**instance);
-  const gpu::FoundAdapter* chosen = nullptr;
-  for (const gpu::FoundAdapter& a : adapters)
-    if (a.facts.type != WGPUAdapterType_CPU || gpu::software_adapters_admitted()) {
-      chosen = &a;
-      break;
-    }
-  if (chosen == nullptr) {
-    std::fprintf(stderr, "no graphics card (QUORVALEN_TEST_SOFTWARE_GPU=1 admits the software device)\n");
-    return 1;
-  }
-  auto geraet = request_scene_device(*instance, chosen->adapter.get());
-  auto world = build_world_assets();
-  if (!geraet || !world) {
-    std::fprintf(stderr, "%s\n", !geraet ? geraet.fehler().c_str() : world.fehler().c_str());
-    return 1;
-  }
-  const SzenenGeraet& g = **geraet;
-  Buehne buehne = build_stage(g, *world);
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
   const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", BREITE, HOEHE, WGPUTextureFormat_RGBA8Unorm,
                                             WGPUTextureUsage_RenderAttachment);
   const gpu::TextureView sicht = default_view(ausgabe);
   Einstellung einstellung;
   einstellung.last = anteil;
-  Sieger szene(g, buehne, *world, einstellung);
+  Sieger szene(g, buehne, bank->welt, einstellung);
   g.device->wait_idle();
-  std::printf("adapter\t%s\nload average before\t%s\nscene\t%s\nshare\t%.3f\n", chosen->facts.name.c_str(),
+  std::printf("adapter\t%s\nload average before\t%s\nscene\t%s\nshare\t%.3f\n", bank->karte.c_str(),
               load_average().c_str(), szene.describe().c_str(), static_cast<double>(anteil));
 
   const float dauer = szene.szenen_info().dauer;

@@ -11,14 +11,12 @@
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "run_record/run_json.h"
-#include "szenen/anzeige/szenen_fenster.h"
 #include "szenen/lauf/bausteine.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/physik/plan.h"
 #include "szenen/sieger/choreografie.h"
-#include "szenen_anzeige/x11_fenster.h"
-#include "szenen_anzeige/xvfb_server.h"
+#include "szenen_anzeige/fenster_unter_xvfb.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
@@ -27,25 +25,20 @@ namespace {
 class PodiumInTheWindow : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
-    ASSERT_TRUE(x11_->offen());
-    set_scene_window(std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60));
+    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     SoftwareSceneGpu::SetUp();
     SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
   }
   void TearDown() override {
-    set_scene_window(nullptr);
     SCENES_WANTED.store(false);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
     SoftwareSceneGpu::TearDown();
   }
 
-  XvfbServer xvfb_;
-  std::unique_ptr<X11Fenster> x11_;
+  FensterUnterXvfb fenster_;
 };
 
 TEST_F(PodiumInTheWindow, TheFluidIsMeasuredIntoTheRecordThenShown) {
