@@ -12,16 +12,13 @@ namespace quorvalen {
 
 std::unique_ptr<Szene> build_scene(std::string_view name, const SzenenGeraet& geraet, Buehne& buehne,
                                    const WorldAssets& assets, const Einstellung& einstellung) {
-  // The seven scenes enter here as they are built.
   if (name == "jet") return std::make_unique<Jet>(geraet, buehne, einstellung);
   if (name == "burnout") return std::make_unique<Burnout>(geraet, buehne, assets, einstellung);
   if (name == "schikane") return std::make_unique<Schikane>(geraet, buehne, assets, einstellung);
   if (name == "ziel") return std::make_unique<Ziel>(geraet, buehne, assets, einstellung);
   if (name == "kiesbett") return std::make_unique<Kiesbett>(geraet, buehne, assets, einstellung);
   if (name == "sieger") return std::make_unique<Sieger>(geraet, buehne, assets, einstellung);
-  if (name == "boxenstopp" || find_scene(name) == nullptr)
-    return std::make_unique<Boxenstopp>(geraet, buehne, assets, einstellung);
-  return nullptr;
+  return std::make_unique<Boxenstopp>(geraet, buehne, assets, einstellung);
 }
 
 }  // namespace quorvalen
