@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "szenen/figuren/figur_netz.h"
 #include "szenen/figuren/figuren.h"
@@ -102,6 +103,11 @@ TEST(CrewFigures, SlotsWithoutAFigureAreHiddenAndExtraFiguresIgnored) {
   EXPECT_EQ(f.ecken[2 * f.ecken_je_figur].ort.y, -1000);
   mesh_crew_figures(f, vier);
   EXPECT_NEAR(f.ecken[2 * f.ecken_je_figur].ort.x, 3, 0.5f);
+  // The slots hold exactly the vertices of the whole mesh, built without its indices.
+  Netz netz;
+  build_figure_mesh(netz, vier[1]);
+  ASSERT_EQ(f.ecken.size(), 3 * netz.ecken.size());
+  EXPECT_EQ(std::memcmp(f.ecken.data() + f.ecken_je_figur, netz.ecken.data(), netz.ecken.size() * sizeof(Ecke)), 0);
 }
 
 }  // namespace

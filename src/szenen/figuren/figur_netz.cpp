@@ -36,13 +36,25 @@ Vec3 across(Vec3 v, Vec3 richtung) {
   return Vec3{0, 0, 1};
 }
 
-// The superellipse's factors at the n + 1 angles phi = j / n x 2π, worked out once per shape
-// rather than once per vertex (the powers are the figures' main cost every frame).
-struct Umriss {
-  std::vector<float> c, s;  // power_sign of cos phi and of sin phi
+// The builders' scratch lists, kept per thread and refilled in place: the figures are meshed
+// every frame, and once the lists have grown that allocates nothing.
+struct Vorrat {
+  std::vector<float> c, s;  // superellipse: power_sign of cos phi and of sin phi
+  std::vector<float> boeden;
+  std::vector<bool> am_boden;
 };
-Umriss superellipse(std::uint32_t segmente, float exponent) {
-  Umriss u;
+Vorrat& vorrat() {
+  thread_local Vorrat v;
+  return v;
+}
+
+// The superellipse's factors at the n + 1 angles phi = j / n x 2π into the scratch's c and s,
+// worked out once per shape rather than once per vertex (the powers are the figures' main cost
+// every frame).
+Vorrat& superellipse(std::uint32_t segmente, float exponent) {
+  Vorrat& u = vorrat();
+  u.c.clear();
+  u.s.clear();
   for (std::uint32_t j = 0; j <= segmente; ++j) {
     const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
     u.c.push_back(power_sign(std::cos(phi), exponent));
@@ -58,12 +70,14 @@ Vec3 outline(const Ring& ring, Vec3 seite, float c, float s) {
 Vec3 ring_side(const Ring& ring) { return normalize_or(cross(ring.richtung, ring.vorn), OBEN); }
 
 // Rows of (n + 1) vertices joined by two triangles per segment.
-void join_rows(Netz& netz, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente) {
+void join_rows(std::vector<std::uint32_t>* indizes, std::uint32_t erste, std::uint32_t reihen,
+               std::uint32_t segmente) {
+  if (indizes == nullptr) return;
   const std::uint32_t breite = segmente + 1;
   for (std::uint32_t r = 0; r + 1 < reihen; ++r) {
     for (std::uint32_t j = 0; j < segmente; ++j) {
       const std::uint32_t a = erste + r * breite + j, b = a + 1, c = a + breite, d = c + 1;
-      netz.indizes.insert(netz.indizes.end(), {a, c, b, b, c, d});
+      indizes->insert(indizes->end(), {a, c, b, b, c, d});
     }
   }
 }
@@ -91,7 +105,7 @@ float floor_helmet(float laenge) {
   return -0.74f - 0.18f * c * c;
 }
 
-std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
+LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
                              std::span<const Stuetzpunkt> tabelle, Vec3 bezug, float uv_versatz, float groesse) {
   const Vec3 ab = normalize_or(b - a, OBEN), bc = normalize_or(c - b, OBEN);
   const float lab = length(b - a), lbc = length(c - b);
@@ -102,18 +116,19 @@ std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundun
     float abstand;
     Vec3 knochen;
   };
-  std::vector<Punkt> punkte;
+  std::array<Punkt, std::tuple_size_v<LimbRings>> punkte;
+  std::size_t n = 0;
   for (const float f : {0.0f, 0.3f, 0.6f, 1.0f}) {
     const float d = -vorlauf * (1.0f - f);
-    punkte.push_back({a + d * ab, d, ab});
+    punkte[n++] = {a + d * ab, d, ab};
   }
-  for (const float f : {0.25f, 0.5f, 0.75f}) punkte.push_back({mix(a, b1, f), f * (lab - r), ab});
+  for (const float f : {0.25f, 0.5f, 0.75f}) punkte[n++] = {mix(a, b1, f), f * (lab - r), ab};
   for (int k = 0; k <= 6; ++k) {
     const float s = static_cast<float>(k) / 6.0f;
     const Vec3 p = (1 - s) * (1 - s) * b1 + 2 * s * (1 - s) * b + s * s * b2;
-    punkte.push_back({p, lab - r + 2 * r * s, k < 3 ? ab : bc});
+    punkte[n++] = {p, lab - r + 2 * r * s, k < 3 ? ab : bc};
   }
-  for (const float f : {0.25f, 0.5f, 0.75f, 1.0f}) punkte.push_back({mix(b2, c, f), lab + r + f * (lbc - r), bc});
+  for (const float f : {0.25f, 0.5f, 0.75f, 1.0f}) punkte[n++] = {mix(b2, c, f), lab + r + f * (lbc - r), bc};
 
   auto radius = [&](float d) {
     if (d <= tabelle.front().abstand) return tabelle.front().radius;
@@ -126,7 +141,7 @@ std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundun
     return tabelle.back().radius;
   };
 
-  std::vector<Ring> ringe;
+  LimbRings ringe;
   Vec3 vorn = bezug;
   for (std::size_t i = 0; i < punkte.size(); ++i) {
     const Vec3 nach = punkte[std::min(i + 1, punkte.size() - 1)].ort;
@@ -135,57 +150,61 @@ std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundun
     const Vec3 richtung = length(d) < 1e-6f ? punkte[i].knochen : normalize_or(d, punkte[i].knochen);
     vorn = across(vorn, richtung);
     const float r1 = radius(punkte[i].abstand) * groesse;
-    ringe.push_back({punkte[i].ort, richtung, vorn, r1, 1.04f * r1, punkte[i].abstand + uv_versatz});
+    ringe[i] = {punkte[i].ort, richtung, vorn, r1, 1.04f * r1, punkte[i].abstand + uv_versatz};
   }
   return ringe;
 }
 
-void sweep_tube(Netz& netz, std::span<const Ring> ringe, std::uint32_t segmente, float exponent,
-                std::uint32_t material) {
-  const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
-  const Umriss u = superellipse(segmente, exponent);
+void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, std::span<const Ring> ringe,
+                std::uint32_t segmente, float exponent, std::uint32_t material) {
+  const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
+  const Vorrat& u = superellipse(segmente, exponent);
   for (const Ring& ring : ringe) {
     const Vec3 seite = ring_side(ring);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      netz.ecken.push_back({outline(ring, seite, u.c[j], u.s[j]), {}, material,
+      ecken.push_back({outline(ring, seite, u.c[j], u.s[j]), {}, material,
                             {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}});
     }
   }
   const std::uint32_t reihen = static_cast<std::uint32_t>(ringe.size());
   for (std::uint32_t r = 0; r < reihen; ++r) {
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      netz.ecken[erste + r * (segmente + 1) + j].normale =
-          grid_normal(netz.ecken, erste, reihen, segmente, r, j, ringe[r].mitte);
+      ecken[erste + r * (segmente + 1) + j].normale = grid_normal(ecken, erste, reihen, segmente, r, j, ringe[r].mitte);
     }
   }
-  join_rows(netz, erste, reihen, segmente);
+  join_rows(indizes, erste, reihen, segmente);
 }
 
-void cap_ring(Netz& netz, const Ring& ring, std::uint32_t material, Vec3 normale) {
-  const std::uint32_t mitte = static_cast<std::uint32_t>(netz.ecken.size());
-  netz.ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
-  const Umriss u = superellipse(FAECHER, 2.4f);
+void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring,
+              std::uint32_t material, Vec3 normale) {
+  const std::uint32_t mitte = static_cast<std::uint32_t>(ecken.size());
+  ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
+  const Vorrat& u = superellipse(FAECHER, 2.4f);
   const Vec3 seite = ring_side(ring);
   for (std::uint32_t k = 0; k < FAECHER; ++k) {
-    netz.ecken.push_back(
+    ecken.push_back(
         {outline(ring, seite, u.c[k], u.s[k]), normale, material, {static_cast<float>(k) / FAECHER, ring.wert}});
   }
+  if (indizes == nullptr) return;
   // Wind each triangle so that it faces along the normal.
-  const Vec3 a = netz.ecken[mitte + 1].ort - ring.mitte, b = netz.ecken[mitte + 2].ort - ring.mitte;
+  const Vec3 a = ecken[mitte + 1].ort - ring.mitte, b = ecken[mitte + 2].ort - ring.mitte;
   const bool vorwaerts = dot(cross(a, b), normale) >= 0;
   for (std::uint32_t k = 0; k < FAECHER; ++k) {
     const std::uint32_t p = mitte + 1 + k, q = mitte + 1 + (k + 1) % FAECHER;
-    if (vorwaerts) netz.indizes.insert(netz.indizes.end(), {mitte, p, q});
-    else netz.indizes.insert(netz.indizes.end(), {mitte, q, p});
+    if (vorwaerts) indizes->insert(indizes->end(), {mitte, p, q});
+    else indizes->insert(indizes->end(), {mitte, q, p});
   }
 }
 
-void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::uint32_t ringe,
-                 std::uint32_t segmente, float exponent, std::uint32_t material, const Boden& boden) {
-  const std::uint32_t erste = static_cast<std::uint32_t>(netz.ecken.size());
-  std::vector<bool> am_boden;
-  const Umriss u = superellipse(segmente, exponent);
-  std::vector<float> boeden;
+void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, Vec3 mitte, Vec3 seite, Vec3 oben,
+                 Vec3 vorn, std::uint32_t ringe, std::uint32_t segmente, float exponent, std::uint32_t material,
+                 const Boden& boden) {
+  const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
+  Vorrat& u = superellipse(segmente, exponent);
+  std::vector<bool>& am_boden = u.am_boden;
+  std::vector<float>& boeden = u.boeden;
+  am_boden.clear();
+  boeden.clear();
   for (std::uint32_t j = 0; j <= segmente; ++j)
     boeden.push_back(boden(static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI));
   for (std::uint32_t i = 0; i <= ringe; ++i) {
@@ -196,7 +215,7 @@ void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::
       const float f = boeden[j];
       const float y = std::max(c, f);
       const Vec3 p = mitte + y * oben + s * u.c[j] * vorn + s * u.s[j] * seite;
-      netz.ecken.push_back({p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}});
+      ecken.push_back({p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}});
       am_boden.push_back(c < f);
     }
   }
@@ -205,16 +224,18 @@ void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::
   for (std::uint32_t i = 0; i < reihen; ++i) {
     for (std::uint32_t j = 0; j <= segmente; ++j) {
       const std::uint32_t k = i * (segmente + 1) + j;
-      Vec3& n = netz.ecken[erste + k].normale;
+      Vec3& n = ecken[erste + k].normale;
       if (i == 0) n = hoch;
       else if (i == ringe || am_boden[k]) n = -hoch;
-      else n = grid_normal(netz.ecken, erste, reihen, segmente, i, j, mitte);
+      else n = grid_normal(ecken, erste, reihen, segmente, i, j, mitte);
     }
   }
-  join_rows(netz, erste, reihen, segmente);
+  join_rows(indizes, erste, reihen, segmente);
 }
 
-void build_figure_mesh(Netz& netz, const Figur& figur) {
+namespace {
+
+void build_figure(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Figur& figur) {
   const float s = figur.groesse;
   const Gerippe g = skeleton_of(figur);
   const Vec3 c = g.rumpf_oben;
@@ -227,7 +248,7 @@ void build_figure_mesh(Netz& netz, const Figur& figur) {
   const Vec3 p0 = g.becken, p2 = g.hals;
   const float l = std::max(length(p2 - p0), 0.001f);
   const Vec3 p1 = p0 + 0.5f * l * normalize_or(0.3f * c + 0.7f * OBEN, OBEN);
-  std::vector<Ring> rumpf;
+  std::array<Ring, U.size()> rumpf;
   for (std::size_t i = 0; i < U.size(); ++i) {
     const float u = U[i];
     Vec3 mitte, tangente;
@@ -243,11 +264,11 @@ void build_figure_mesh(Netz& netz, const Figur& figur) {
     }
     const Vec3 richtung = normalize_or(tangente, OBEN);
     const Vec3 vorn = across(mix(g.unten_vorn, g.oben_vorn, smoothstep01((u - 0.15f) / 0.6f)), richtung);
-    rumpf.push_back({mitte + VERSATZ[i] * s * vorn, richtung, vorn, BREITE[i] * s, TIEFE[i] * s, u});
+    rumpf[i] = {mitte + VERSATZ[i] * s * vorn, richtung, vorn, BREITE[i] * s, TIEFE[i] * s, u};
   }
-  sweep_tube(netz, rumpf, 22, 2.4f, mat::M_RUMPF);
-  cap_ring(netz, rumpf.front(), mat::M_RUMPF, -rumpf.front().richtung);
-  cap_ring(netz, rumpf.back(), mat::M_HAUBE, rumpf.back().richtung);
+  sweep_tube(ecken, indizes, rumpf, 22, 2.4f, mat::M_RUMPF);
+  cap_ring(ecken, indizes, rumpf.front(), mat::M_RUMPF, -rumpf.front().richtung);
+  cap_ring(ecken, indizes, rumpf.back(), mat::M_HAUBE, rumpf.back().richtung);
 
   constexpr Stuetzpunkt BEIN[] = {{-0.06f, 0.092f}, {0, 0.098f},    {0.1f, 0.093f}, {0.28f, 0.082f},
                                   {0.4f, 0.068f},   {0.45f, 0.065f}, {0.51f, 0.063f}, {0.6f, 0.066f},
@@ -257,14 +278,14 @@ void build_figure_mesh(Netz& netz, const Figur& figur) {
   // Pairs run from the -x side to the +x side.
   for (int k = 0; k < 2; ++k) {
     const auto bein = limb_rings(g.hueften[k], g.knie[k], g.knoechel[k], 0.06f * s, 0.07f * s, BEIN, g.unten_vorn, 0, s);
-    sweep_tube(netz, bein, 14, 2.0f, mat::M_ANZUG);
+    sweep_tube(ecken, indizes, bein, 14, 2.0f, mat::M_ANZUG);
   }
   for (int k = 0; k < 2; ++k) {
     const auto arm = limb_rings(g.schultern[k], g.ellbogen[k], g.haende[k], 0.03f * s, 0.045f * s, ARM, g.oben_vorn, 2, s);
-    sweep_tube(netz, arm, 12, 2.0f, mat::M_ANZUG);
+    sweep_tube(ecken, indizes, arm, 12, 2.0f, mat::M_ANZUG);
     const Vec3 a = normalize_or(g.ellbogen[k] - g.schultern[k], OBEN);
     const Vec3 f = across(g.oben_vorn, a);
-    closed_blob(netz, g.schultern[k] + 0.022f * s * a + 0.012f * s * c, 0.068f * s * normalize_or(cross(a, f), OBEN),
+    closed_blob(ecken, indizes, g.schultern[k] + 0.022f * s * a + 0.012f * s * c, 0.068f * s * normalize_or(cross(a, f), OBEN),
                 0.074f * s * a, 0.07f * s * f, 6, 12, 2.0f, mat::M_ANZUG, floor_hand);
   }
   for (int k = 0; k < 2; ++k) {
@@ -273,26 +294,32 @@ void build_figure_mesh(Netz& netz, const Figur& figur) {
     const Vec3 vorn = across(g.oben_vorn, b);
     const Ring manschette[2] = {{g.haende[k] - 0.035f * s * b, b, vorn, 0.047f * s, 0.044f * s, -1},
                                 {g.haende[k] + 0.012f * s * b, b, vorn, 0.045f * s, 0.04f * s, -1}};
-    sweep_tube(netz, manschette, 12, 2.0f, mat::M_HANDSCHUH);
+    sweep_tube(ecken, indizes, manschette, 12, 2.0f, mat::M_HANDSCHUH);
     const Vec3 quer = across(g.oben_seite, b);
-    closed_blob(netz, g.haende[k] + 0.055f * s * b, 0.048f * s * quer, 0.078f * s * b,
+    closed_blob(ecken, indizes, g.haende[k] + 0.055f * s * b, 0.048f * s * quer, 0.078f * s * b,
                 0.032f * s * normalize_or(cross(quer, b), OBEN), 6, 12, 2.6f, mat::M_HANDSCHUH, floor_hand);
   }
   for (int k = 0; k < 2; ++k) {
     const Vec3 f = g.fuss_richtung[k], u = g.schienbein_richtung[k];
-    closed_blob(netz, g.knoechel[k] + 0.05f * s * f + 0.066f * s * u, 0.056f * s * normalize_or(cross(u, f), OBEN),
+    closed_blob(ecken, indizes, g.knoechel[k] + 0.05f * s * f + 0.066f * s * u, 0.056f * s * normalize_or(cross(u, f), OBEN),
                 0.068f * s * u, 0.15f * s * f, 7, 12, 3.0f, mat::M_STIEFEL, floor_boot);
   }
   const Vec3 h = normalize_or(c + OBEN, OBEN);
   const Vec3 hals_kopf = normalize_or(g.kopf - g.hals, OBEN);
   const Ring haube[2] = {{g.hals - 0.03f * s * c, c, across(g.oben_vorn, c), 0.056f * s, 0.058f * s, 0},
                          {g.kopf - 0.07f * s * h, hals_kopf, across(g.oben_vorn, hals_kopf), 0.052f * s, 0.055f * s, 1}};
-  sweep_tube(netz, haube, 12, 2.0f, mat::M_HAUBE);
+  sweep_tube(ecken, indizes, haube, 12, 2.0f, mat::M_HAUBE);
   const Vec3 helm_vorn = across(g.oben_vorn, h);
-  const std::size_t helm = netz.ecken.size();
-  closed_blob(netz, g.kopf + 0.018f * s * h, 0.122f * s * normalize_or(cross(h, helm_vorn), OBEN), 0.134f * s * h,
+  const std::size_t helm = ecken.size();
+  closed_blob(ecken, indizes, g.kopf + 0.018f * s * h, 0.122f * s * normalize_or(cross(h, helm_vorn), OBEN), 0.134f * s * h,
               0.144f * s * helm_vorn, 12, 26, 2.25f, mat::M_HELM, floor_helmet);
-  for (std::size_t i = helm; i < netz.ecken.size(); ++i) netz.ecken[i].uv.y *= 0.142f;
+  for (std::size_t i = helm; i < ecken.size(); ++i) ecken[i].uv.y *= 0.142f;
 }
+
+}  // namespace
+
+void build_figure_mesh(Netz& netz, const Figur& figur) { build_figure(netz.ecken, &netz.indizes, figur); }
+
+void build_figure_vertices(std::vector<Ecke>& ecken, const Figur& figur) { build_figure(ecken, nullptr, figur); }
 
 }  // namespace quorvalen

@@ -3,6 +3,7 @@
 // figures of a scene share one index buffer and only their vertices change per frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -30,15 +31,20 @@ struct Stuetzpunkt {
 
 // The 18 rings of a limb from its upper joint A over the middle joint B to the lower joint C,
 // starting `vorlauf` above A and rounding B over `rundung`.
-std::vector<Ring> limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
+using LimbRings = std::array<Ring, 18>;
+LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
                              std::span<const Stuetzpunkt> tabelle, Vec3 bezug, float uv_versatz, float groesse);
 
+// The builders append vertices to `ecken` and, unless `indizes` is null, their triangles to
+// `indizes` (positions in `ecken`).
+
 // n + 1 vertices round each ring (the last repeats the first), joined ring to ring.
-void sweep_tube(Netz& netz, std::span<const Ring> ringe, std::uint32_t segmente, float exponent,
-                std::uint32_t material);
+void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, std::span<const Ring> ringe,
+                std::uint32_t segmente, float exponent, std::uint32_t material);
 
 // A flat fan over a ring's outline: one centre and 22 outline vertices.
-void cap_ring(Netz& netz, const Ring& ring, std::uint32_t material, Vec3 normale);
+void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring,
+              std::uint32_t material, Vec3 normale);
 
 // The vertical coordinate below which a blob is flattened, by longitude.
 using Boden = std::function<float(float laenge)>;
@@ -47,10 +53,15 @@ float floor_boot(float laenge);
 float floor_helmet(float laenge);
 
 // A closed superellipsoid of m rings and n segments round `mitte`, flattened at its floor.
-void closed_blob(Netz& netz, Vec3 mitte, Vec3 seite, Vec3 oben, Vec3 vorn, std::uint32_t ringe,
-                 std::uint32_t segmente, float exponent, std::uint32_t material, const Boden& boden);
+void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, Vec3 mitte, Vec3 seite, Vec3 oben,
+                 Vec3 vorn, std::uint32_t ringe, std::uint32_t segmente, float exponent, std::uint32_t material,
+                 const Boden& boden);
 
 // Appends one figure.
 void build_figure_mesh(Netz& netz, const Figur& figur);
+
+// Appends one figure's vertices alone, in build_figure_mesh's order: what changes from frame to
+// frame, since the triangles are the same in every pose.
+void build_figure_vertices(std::vector<Ecke>& ecken, const Figur& figur);
 
 }  // namespace quorvalen

@@ -61,18 +61,12 @@ Figuren build_crew_figures(const SzenenGeraet& geraet, const Buehne& buehne, std
 }
 
 void mesh_crew_figures(Figuren& figuren, std::span<const Figur> liste) {
-  Netz netz;
-  netz.ecken.reserve(figuren.ecken_je_figur);
+  // Refilled in place: the vector keeps its capacity, so a frame allocates nothing, and the
+  // index buffer built once from the template stays valid for every pose.
+  figuren.ecken.clear();
   for (std::uint64_t i = 0; i < figuren.anzahl; ++i) {
-    Ecke* slot = figuren.ecken.data() + i * figuren.ecken_je_figur;
-    if (i < liste.size()) {
-      netz.ecken.clear();
-      netz.indizes.clear();
-      build_figure_mesh(netz, liste[i]);
-      std::copy(netz.ecken.begin(), netz.ecken.end(), slot);
-    } else {
-      std::fill(slot, slot + figuren.ecken_je_figur, VERSTECKT);
-    }
+    if (i < liste.size()) build_figure_vertices(figuren.ecken, liste[i]);
+    else figuren.ecken.insert(figuren.ecken.end(), figuren.ecken_je_figur, VERSTECKT);
   }
 }
 
