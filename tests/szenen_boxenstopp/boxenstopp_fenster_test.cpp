@@ -8,7 +8,7 @@
 #include "szenen/lauf/bausteine.h"
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
-#include "szenen_anzeige/fenster_unter_xvfb.h"
+#include "szenen_anzeige/szenen_lauf_im_fenster.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
@@ -35,21 +35,7 @@ class KurzerBoxenstopp : public Szene {
   std::atomic<int>& bilder_;
 };
 
-class PitStopInTheWindow : public SoftwareSceneGpu {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
-    SoftwareSceneGpu::SetUp();
-    SCENES_WANTED.store(true);
-    STOP_REQUESTED.store(false);
-  }
-  void TearDown() override {
-    SCENES_WANTED.store(false);
-    SoftwareSceneGpu::TearDown();
-  }
-
-  FensterUnterXvfb fenster_;
-};
+class PitStopInTheWindow : public SceneRunInTheWindow {};
 
 TEST_F(PitStopInTheWindow, IsDroppedForWantOfRayQueriesAndShownUnmeasured) {
   std::atomic<int> bilder{0};

@@ -12,28 +12,12 @@
 #include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/welt/welt.h"
-#include "szenen_anzeige/fenster_unter_xvfb.h"
+#include "szenen_anzeige/szenen_lauf_im_fenster.h"
 
 namespace quorvalen {
 namespace {
 
-class OwnScenesInTheWindow : public SoftwareSceneGpu {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
-    SoftwareSceneGpu::SetUp();
-    SCENES_WANTED.store(true);
-    STOP_REQUESTED.store(false);
-    DIAGNOSTICS.take();
-  }
-  void TearDown() override {
-    SCENES_WANTED.store(false);
-    DIAGNOSTICS.take();
-    SoftwareSceneGpu::TearDown();
-  }
-
-  FensterUnterXvfb fenster_;
-};
+class OwnScenesInTheWindow : public SceneRunInTheWindow {};
 
 TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   auto welt = build_world_assets();

@@ -16,30 +16,13 @@
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/physik/plan.h"
 #include "szenen/sieger/choreografie.h"
-#include "szenen_anzeige/fenster_unter_xvfb.h"
+#include "szenen_anzeige/szenen_lauf_im_fenster.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
 namespace {
 
-class PodiumInTheWindow : public SoftwareSceneGpu {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
-    SoftwareSceneGpu::SetUp();
-    SCENES_WANTED.store(true);
-    STOP_REQUESTED.store(false);
-    DIAGNOSTICS.take();
-  }
-  void TearDown() override {
-    SCENES_WANTED.store(false);
-    STOP_REQUESTED.store(false);
-    DIAGNOSTICS.take();
-    SoftwareSceneGpu::TearDown();
-  }
-
-  FensterUnterXvfb fenster_;
-};
+class PodiumInTheWindow : public SceneRunInTheWindow {};
 
 TEST_F(PodiumInTheWindow, TheFluidIsMeasuredIntoTheRecordThenShown) {
   const auto welt = std::shared_ptr<const WorldAssets>(&SceneOnSoftwareGpu::world(), [](const WorldAssets*) {});
