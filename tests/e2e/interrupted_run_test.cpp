@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 struct Moment {
   const char* what;
   std::vector<std::string> args;
-  std::string line;  // the interrupt follows this output line ...
+  std::vector<std::string> lines;  // the interrupt follows the first of these output lines ...
   std::chrono::milliseconds after;  // ... by this much
 };
 
@@ -87,9 +87,12 @@ class InterruptedRun : public ::testing::Test {
     return pid;
   }
 
-  bool wait_for_line(const std::string& line, pid_t pid) {
+  bool wait_for_any_line(const std::vector<std::string>& lines, pid_t pid) {
     for (auto give_up = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < give_up;) {
-      if (read_whole(home_ / "out.txt").find(line) != std::string::npos) return true;
+      const std::string out = read_whole(home_ / "out.txt");
+      for (const std::string& line : lines) {
+        if (out.find(line) != std::string::npos) return true;
+      }
       if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
       std::this_thread::sleep_for(20ms);
     }
@@ -111,17 +114,21 @@ class InterruptedRun : public ::testing::Test {
 
 TEST_F(InterruptedRun, LeavesNothingBehindAndExitsWith130) {
   const Moment moments[] = {
-      {"storage, creating the test file", {"--only", "storage", "--repeats", "3"}, "Testdatei von", 0ms},
-      {"storage, measuring a kernel", {"--only", "storage", "--repeats", "3"}, "ssd_seq_read", 500ms},
-      {"cpu, checking the load", {"--only", "cpu-1t", "--repeats", "3"}, "Vorpruefung", 0ms},
-      {"cpu, measuring a kernel", {"--only", "cpu-1t", "--repeats", "3"}, "cpu_fp_simd, ein Thread", 500ms},
+      // A slow drive gets a smaller test file, announced in other words.
+      {"storage, creating the test file",
+       {"--only", "storage", "--repeats", "3"},
+       {"Testdatei von 1024 MB anlegen", "MB statt 1024 MB"},
+       0ms},
+      {"storage, measuring a kernel", {"--only", "storage", "--repeats", "3"}, {"ssd_seq_read"}, 500ms},
+      {"cpu, checking the load", {"--only", "cpu-1t", "--repeats", "3"}, {"Vorpruefung"}, 0ms},
+      {"cpu, measuring a kernel", {"--only", "cpu-1t", "--repeats", "3"}, {"cpu_fp_simd, ein Thread"}, 500ms},
   };
   const fs::path private_folder = home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()));
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.what);
     const pid_t pid = start(moment.args);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(wait_for_line(moment.line, pid)) << read_whole(home_ / "out.txt");
+    ASSERT_TRUE(wait_for_any_line(moment.lines, pid)) << read_whole(home_ / "out.txt");
     std::this_thread::sleep_for(moment.after);
     ASSERT_EQ(kill(-pid, SIGINT), 0);
 
