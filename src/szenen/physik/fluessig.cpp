@@ -240,6 +240,7 @@ Fluessigkeit create_fluid_state(Vec3 podium, float share, const CarBodyMesh& bod
   const uint64_t n = std::max<uint64_t>(1000, round_to_u64(static_cast<float>(FULL_DROPLETS) * share));
   state.droplets.assign(n, Tropfen{});
   state.relaxed.resize(n);
+  grid_reserve(state.grid, n, /*keep_cell_codes=*/false);
   state.colliders = podium_colliders(podium);
   state.car = car_height_field(body, podium);
   state.spray_pattern = spray_pattern();

@@ -17,6 +17,15 @@ void grid_resize(Gitter& grid, uint64_t n, bool keep_cell_codes) {
   grid.sorted_codes.resize(n);
 }
 
+void grid_reserve(Gitter& grid, uint64_t n, bool keep_cell_codes) {
+  grid.keys.reserve(n);
+  grid.values.reserve(n);
+  if (keep_cell_codes) grid.cell_codes.reserve(n);
+  grid.sorted_codes.reserve(n);
+  grid.scratch.keys.reserve(n);
+  grid.scratch.values.reserve(n);
+}
+
 void grid_cell_range(uint64_t code, const std::vector<GridSlot>& slots, uint32_t step, NeighbourList& out) {
   const CellCoords c = cell_from_code(code);
   // The 27 slots lie scattered over a 12 MB table: ask for all of them before reading any, so

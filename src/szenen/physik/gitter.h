@@ -108,6 +108,10 @@ inline void grid_key_pass(Gitter& grid, uint64_t i, Vec3 predicted, float cell_s
 // per-particle cell codes saves 8 bytes a particle; its cell ranges pass asks for each code.
 void grid_resize(Gitter& grid, uint64_t n, bool keep_cell_codes = true);
 
+// Room for up to n particles in every per-particle array and the sort scratch, so a grid that
+// grows step by step never over-allocates by the vector's growth factor.
+void grid_reserve(Gitter& grid, uint64_t n, bool keep_cell_codes = true);
+
 // Sorts the pairs and records each key's run in the slot table (after the key pass);
 // code_of(i) gives particle i's cell code.
 template <class CodeOf>
