@@ -23,7 +23,9 @@ sanitizer_environment() {
   local tree="$1" reports="$2"
   case "$tree" in
     asan)
-      export ASAN_OPTIONS="log_path=$reports/report:log_exe_name=1:detect_leaks=1"
+      # The crash guard gives its thread an alternate signal stack of its own; ASan would take
+      # it for one of its own and fail unmapping it when the thread ends.
+      export ASAN_OPTIONS="log_path=$reports/report:log_exe_name=1:detect_leaks=1:use_sigaltstack=0"
       export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
       export LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp:print_suppressions=0"
       ;;

@@ -51,8 +51,13 @@ std::pair<std::uint32_t, std::uint32_t> project(const Kamera& k, Vec3 p, std::ui
   const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
   const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
   const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-  return {static_cast<std::uint32_t>((x / w * 0.5f + 0.5f) * static_cast<float>(breite)),
-          static_cast<std::uint32_t>((0.5f - y / w * 0.5f) * static_cast<float>(hoehe))};
+  const float px = (x / w * 0.5f + 0.5f) * static_cast<float>(breite);
+  const float py = (0.5f - y / w * 0.5f) * static_cast<float>(hoehe);
+  // Converting an off-picture coordinate would be undefined; (breite, hoehe) is refused by
+  // every pixel read and bounds check.
+  const bool shown = w > 0 && px >= 0 && px < static_cast<float>(breite) && py >= 0 && py < static_cast<float>(hoehe);
+  if (!shown) return {breite, hoehe};
+  return {static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py)};
 }
 
 void save_picture(const std::vector<std::uint8_t>& bild, const std::string& name, std::uint32_t breite, std::uint32_t hoehe) {

@@ -32,7 +32,8 @@ std::vector<std::uint8_t> read_output(const gpu::Device& device, const Ausgabe& 
 std::array<std::uint8_t, 3> pixel_at(const std::vector<std::uint8_t>& bild, std::uint32_t x, std::uint32_t y,
                                      std::uint32_t breite = BREITE, std::uint32_t hoehe = HOEHE);
 
-// Where a world point lands in the output picture.
+// Where a world point lands in the output picture; (breite, hoehe) when it lies off the
+// picture or behind the camera.
 std::pair<std::uint32_t, std::uint32_t> project(const Kamera& k, Vec3 p, std::uint32_t breite = BREITE,
                                                 std::uint32_t hoehe = HOEHE);
 
