@@ -31,9 +31,13 @@ function(quorvalen_unit_tests)
   add_executable(${T_NAME} ${sources})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  # How many times longer than usual a test may take in this tree (4 in the sanitizer trees):
+  # a test's own long waits grow by it as its time limit does.
+  math(EXPR time_factor "${QUORVALEN_TEST_TIMEOUT} / 300")
   target_compile_definitions(${T_NAME} PRIVATE
     QUORVALEN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>")
+    QUORVALEN_BINARY="$<TARGET_FILE:quorvalen>"
+    QUORVALEN_TEST_TIME_FACTOR=${time_factor})
   set(timeout ${QUORVALEN_TEST_TIMEOUT})
   if(T_TIMEOUT)
     # A longer limit grows in the sanitizer trees as the default one does.

@@ -276,8 +276,9 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
       keep("scene_" + std::to_string(pictures.size()));
     }
   };
-  // Every scene on the software device, on a busy machine: minutes.
-  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 1000s, look)) << "the not-sent notice did not show";
+  // Every scene on the software device, on a busy machine: minutes (an hour under ThreadSanitizer).
+  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 1000s * QUORVALEN_TEST_TIME_FACTOR, look))
+      << "the not-sent notice did not show";
   keep("not_sent");
   EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), not_sent_offline()}).canvas, 72, 200));
   EXPECT_TRUE(child_seen) << "no scene child window appeared";
