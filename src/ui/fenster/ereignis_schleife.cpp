@@ -17,6 +17,7 @@ struct PostGate {
 namespace {
 
 std::atomic<bool> LOOP_MADE{false};
+constexpr long long WAIT_SLICE_MS = 100;
 
 }  // namespace
 
@@ -55,15 +56,16 @@ UiPoster EreignisSchleife::poster() const {
   };
 }
 
-bool EreignisSchleife::next(SDL_Event& event, std::optional<MonotonicClock::time_point> deadline, std::string& error) {
-  if (!deadline) {
-    if (SDL_WaitEvent(&event) == 1) return true;
-    error = SDL_GetError();
-    return false;
+bool EreignisSchleife::next(SDL_Event& event, std::optional<MonotonicClock::time_point> deadline) {
+  // A posted message wakes SDL's wait through the X connection, which the scene presenter's
+  // thread shares; its round trips can read that wake-up off the socket before SDL waits on
+  // it. No wait is longer than a slice, so a lost wake-up delays a message by at most that.
+  long long timeout = WAIT_SLICE_MS;
+  if (deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - MonotonicClock::now()).count();
+    timeout = std::clamp<long long>(left, 0, WAIT_SLICE_MS);
   }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - MonotonicClock::now()).count();
-  const int timeout = static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
-  return SDL_WaitEventTimeout(&event, timeout) == 1;
+  return SDL_WaitEventTimeout(&event, static_cast<int>(timeout)) == 1;
 }
 
 bool EreignisSchleife::poll(SDL_Event& event) { return SDL_PollEvent(&event) == 1; }

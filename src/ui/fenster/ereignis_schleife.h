@@ -26,9 +26,9 @@ class EreignisSchleife {
   // Posts envelopes as user events; false once the loop has closed (or the queue is full).
   UiPoster poster() const;
 
-  // The next event, waiting at most until the deadline (none: without a limit). False when
-  // the deadline passed; an error of the library is in `error`.
-  bool next(SDL_Event& event, std::optional<MonotonicClock::time_point> deadline, std::string& error);
+  // The next event, waiting at most until the deadline and never longer than a short slice.
+  // False when none came in that time: the caller looks at its clock and waits again.
+  bool next(SDL_Event& event, std::optional<MonotonicClock::time_point> deadline);
   // The next event that is already there.
   bool poll(SDL_Event& event);
 

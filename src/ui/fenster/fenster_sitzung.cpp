@@ -29,15 +29,10 @@ FensterSitzung::FensterSitzung(Schriften fonts, AnswerSender answers, EreignisSc
 
 int FensterSitzung::run() {
   open_window();
-  std::string error;
   while (!exit_) {
     tick();
     SDL_Event event;
-    if (!loop_.next(event, wake_at_, error)) {
-      if (error.empty()) continue;  // the wake-up time came
-      file_window_report("the event loop ended with an error: " + error);
-      return 1;
-    }
+    if (!loop_.next(event, wake_at_)) continue;  // the wake-up time came, or a wait slice ended
     handle(event);
     while (!exit_ && loop_.poll(event)) handle(event);
   }
