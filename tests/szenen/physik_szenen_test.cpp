@@ -128,14 +128,24 @@ TEST_F(PhysicsScenes, FailedOrBrokenStocksAreDroppedWithANote) {
   EXPECT_EQ(notes->dropped[1].reason, "device_error: panic: Tropfen kaputt");
 }
 
-TEST_F(PhysicsScenes, WithoutWorldOrWishNothingRuns) {
+TEST_F(PhysicsScenes, AWorldThatFailsToLoadDropsBothScenesWithItsReason) {
   SzenenBausteine p = parts(1);
-  p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(fehler("Wagendatei kaputt")); };
+  p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(fehler("wagen.bin hat das Format 99, erwartet 1")); };
   quorvalen::Run run;
   run_end(run, p);
-  EXPECT_EQ(log_, std::vector<std::string>{"Szenen am Schluss: kein Vorrat - Wagendatei kaputt"});
+  EXPECT_EQ(log_, std::vector<std::string>{"Szenen am Schluss: kein Vorrat - wagen.bin hat das Format 99, erwartet 1"});
+  EXPECT_FALSE(run.scenes.has_value());
+  std::optional<Diagnostics> notes = DIAGNOSTICS.take();
+  ASSERT_TRUE(notes.has_value());
+  ASSERT_EQ(notes->dropped.size(), 2u);
+  EXPECT_EQ(notes->dropped[0].core, "scene_gravel_cpu");
+  EXPECT_EQ(notes->dropped[1].core, "scene_podium_memory");
+  for (const auto& dropped : notes->dropped)
+    EXPECT_EQ(dropped.reason, "device_error: no scene data: wagen.bin hat das Format 99, erwartet 1");
+}
 
-  log_.clear();
+TEST_F(PhysicsScenes, WithoutWishOrAfterAStopNothingRuns) {
+  quorvalen::Run run;
   SCENES_WANTED.store(false);
   EXPECT_EQ(run_end(run, parts(1)), 0.0);
   STOP_REQUESTED.store(true);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ std::vector<std::uint8_t> deflate_file(const std::vector<std::uint8_t>& body) {
   EXPECT_EQ(compress2(file.data() + 12, &size, body.data(), static_cast<uLong>(body.size()), 1), Z_OK);
   file.resize(12 + size);
   std::memcpy(file.data(), "QVW1", 4);
+  const std::uint32_t words[2] = {1, static_cast<std::uint32_t>(body.size())};
+  std::memcpy(file.data() + 4, words, 8);
   return file;
 }
 
@@ -41,6 +44,14 @@ std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
   return v;
 }
 void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void put_vec3(std::vector<std::uint8_t>& b, std::size_t at, Vec3 v) {
+  const float xyz[3] = {v.x, v.y, v.z};
+  std::memcpy(b.data() + at, xyz, 12);
+}
+
+// Where the body part keeps its box in any body.
+constexpr std::size_t BODY_BOX_MIN_AT = 4 + 12;
+constexpr std::size_t BODY_BOX_MAX_AT = 4 + 24;
 
 TEST(EmbeddedCarFile, HasTheTabledStructureAtItsOffsets) {
   const std::vector<std::uint8_t> body = inflate_all(embedded_car_file());
@@ -196,6 +207,51 @@ TEST(CarFile, RefusesABodyOfAnotherLengthOrABrokenStream) {
   EXPECT_EQ(read_car_file(garbled).fehler().rfind("wagen.bin laesst sich nicht entpacken: ", 0), 0u);
   EXPECT_EQ(read_car_file(std::vector<std::uint8_t>(5)).fehler(),
             "wagen.bin laesst sich nicht entpacken: die Datei ist kuerzer als ihr Kopf");
+}
+
+struct KaputteDatei {
+  const char* name;
+  void (*damage_file)(std::vector<std::uint8_t>&);  // the header of the embedded file
+  void (*damage_body)(std::vector<std::uint8_t>&);  // its inflated body, deflated again
+  std::string reason;
+};
+
+TEST(CarFile, RefusesAForeignHeaderOrABodyLargerThanACar) {
+  const KaputteDatei cases[] = {
+      {"another magic", [](auto& f) { std::memcpy(f.data(), "XXXX", 4); }, nullptr,
+       "wagen.bin ist keine Wagendatei: sie beginnt nicht mit QVW1"},
+      {"version 99", [](auto& f) { put_u32(f, 4, 99); }, nullptr, "wagen.bin hat das Format 99, erwartet 1"},
+      {"version 0", [](auto& f) { put_u32(f, 4, 0); }, nullptr, "wagen.bin hat das Format 0, erwartet 1"},
+      {"body of plus or minus 1000 m", nullptr,
+       [](auto& b) {
+         put_vec3(b, BODY_BOX_MIN_AT, {-1000, -1000, -1000});
+         put_vec3(b, BODY_BOX_MAX_AT, {1000, 1000, 1000});
+       },
+       "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1000, -1000, -1000) bis (1000, 1000, 1000) m, "
+       "erlaubt sind 4 m um seinen Drehpunkt"},
+      {"body 4.5 m long", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MAX_AT, {1, 1.5f, 4.5f}); },
+       "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1.017, 0.0148, -2.3975) bis (1, 1.5, 4.5) m, "
+       "erlaubt sind 4 m um seinen Drehpunkt"},
+      {"body box without a number", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MIN_AT, {-1, std::numeric_limits<float>::quiet_NaN(), -2}); },
+       "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1, NaN, -2) bis (1.017, 1.3792, 2.31) m, "
+       "erlaubt sind 4 m um seinen Drehpunkt"},
+      {"body box inside out", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MIN_AT, {2, 0, -2}); },
+       "der Aufbau ist nicht wagengross: sein Kasten reicht von (2, 0, -2) bis (1.017, 1.3792, 2.31) m, "
+       "erlaubt sind 4 m um seinen Drehpunkt"},
+  };
+  const auto embedded = embedded_car_file();
+  for (const KaputteDatei& c : cases) {
+    std::vector<std::uint8_t> file(embedded.begin(), embedded.end());
+    if (c.damage_body) {
+      std::vector<std::uint8_t> body = inflate_all(embedded);
+      c.damage_body(body);
+      file = deflate_file(body);
+    }
+    if (c.damage_file) c.damage_file(file);
+    auto modell = read_car_file(file);
+    ASSERT_FALSE(modell.ok()) << c.name;
+    EXPECT_EQ(modell.fehler(), c.reason) << c.name;
+  }
 }
 
 TEST(OctahedralNormal, DecodesTheCorners) {

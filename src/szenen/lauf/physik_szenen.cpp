@@ -15,6 +15,7 @@
 #include "szenen/lauf/auftrag.h"
 #include "szenen/lauf/herzschlag.h"
 #include "szenen/lauf/zeigen.h"
+#include "util/report_text.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -89,6 +90,7 @@ class SchlussLauf {
     auto assets = parts_.assets();
     if (!assets.ok()) {
       log_("Szenen am Schluss: kein Vorrat - " + assets.fehler());
+      drop_every_scene("no scene data: " + assets.fehler());
       return;
     }
     assets_ = *assets;
@@ -106,6 +108,15 @@ class SchlussLauf {
   }
 
  private:
+  // Noted for every physics scene, as the GPU scenes are, so the record says why none ran.
+  void drop_every_scene(const std::string& detail) {
+    for (const char* name : PHYSICS_SCENE_ORDER) {
+      const SzenenInfo* info = find_scene(name);
+      const std::optional<std::string_view> key = info ? find_scene_pass(*info, 0) : std::nullopt;
+      if (key) note_diagnostic_text({std::string(*key)}, "", "device_error", clean_report_text(detail));
+    }
+  }
+
   void scene(const SzenenInfo& info) {
     const std::optional<std::string_view> key = find_scene_pass(info, 0);
     if (!key) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "util/text_format.h"
 
 namespace quorvalen {
 
@@ -107,6 +108,22 @@ WagenEcke expand_vertex(const WagenTeil& teil, const std::uint8_t* p) {
   return e;
 }
 
+std::string vec3_text(Vec3 v) {
+  return "(" + shortest_decimal(v.x) + ", " + shortest_decimal(v.y) + ", " + shortest_decimal(v.z) + ")";
+}
+
+// The body's box sizes the fluid's height field over the parked car: it must be finite,
+// ordered and no larger than a car.
+Status check_body_box(const WagenTeil& body) {
+  const Vec3 lo = body.kasten_min, hi = body.kasten_max;
+  const float r = CAR_BODY_REACH_M;
+  const bool car_sized = lo.x >= -r && lo.y >= -r && lo.z >= -r && hi.x <= r && hi.y <= r && hi.z <= r &&
+                         lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;  // false for NaN as well
+  if (car_sized) return {};
+  return fehler("der Aufbau ist nicht wagengross: sein Kasten reicht von " + vec3_text(lo) + " bis " + vec3_text(hi) +
+                " m, erlaubt sind " + shortest_decimal(r) + " m um seinen Drehpunkt");
+}
+
 // Each part's vertex and index range must lie inside the lists, checked before they are made.
 Status check_part_ranges(const std::vector<WagenTeil>& teile, std::uint64_t vertex_count, std::uint64_t index_count) {
   for (std::size_t i = 0; i < teile.size(); ++i) {
@@ -192,6 +209,7 @@ Ergebnis<WagenModell> read_car_body(std::span<const std::uint8_t> body) {
     t.erster_index = leser.u32();
     t.indizes = leser.u32();
   }
+  QV_VERSUCHE(check_body_box(modell.teile[wagen_teil::AUFBAU]));
 
   if (!leser.has(4)) return fehler(ZU_KURZ);
   const std::uint32_t material_count = leser.u32();
@@ -247,6 +265,14 @@ Ergebnis<WagenModell> read_car_body(std::span<const std::uint8_t> body) {
 Ergebnis<WagenModell> read_car_file(std::span<const std::uint8_t> file) {
   if (file.size() < CAR_FILE_HEADER_BYTES) {
     return fehler("wagen.bin laesst sich nicht entpacken: die Datei ist kuerzer als ihr Kopf");
+  }
+  Leser kopf(file);
+  if (std::memcmp(kopf.bytes(4).data(), CAR_FILE_MAGIC, 4) != 0) {
+    return fehler("wagen.bin ist keine Wagendatei: sie beginnt nicht mit " + std::string(CAR_FILE_MAGIC, 4));
+  }
+  if (const std::uint32_t version = kopf.u32(); version != CAR_FILE_VERSION) {
+    return fehler("wagen.bin hat das Format " + std::to_string(version) + ", erwartet " +
+                  std::to_string(CAR_FILE_VERSION));
   }
   std::uint64_t inflated = 0;
   QV_WERT(const std::vector<std::uint8_t> body, inflate_body(file.subspan(CAR_FILE_HEADER_BYTES), CAR_BODY_BYTES, inflated));

@@ -12,10 +12,14 @@
 
 namespace quorvalen {
 
+inline constexpr char CAR_FILE_MAGIC[4] = {'Q', 'V', 'W', '1'};
 inline constexpr std::uint32_t CAR_FILE_VERSION = 1;
 inline constexpr std::size_t CAR_FILE_HEADER_BYTES = 12;
 inline constexpr std::uint64_t CAR_BODY_BYTES = 24'672'584;
 inline constexpr std::uint32_t CAR_PART_COUNT = 9;
+// How far the body's box may reach from its pivot on each axis: the fluid's height field over
+// the parked car is sized from that box.
+inline constexpr float CAR_BODY_REACH_M = 4.0f;
 
 // Record sizes in the inflated body.
 inline constexpr std::size_t CAR_PART_RECORD_BYTES = 52;
@@ -28,7 +32,8 @@ inline constexpr std::size_t CAR_PALETTE_BYTES = 768;
 Ergebnis<WagenModell> read_car_model();
 std::span<const std::uint8_t> embedded_car_file();
 
-// A whole car file: inflates from byte 12, checks the body length, reads the body.
+// A whole car file: checks the magic and the format version, inflates from byte 12, checks
+// the body length, reads the body.
 Ergebnis<WagenModell> read_car_file(std::span<const std::uint8_t> file);
 
 // An inflated body of any length; bytes after the last texture are not looked at.

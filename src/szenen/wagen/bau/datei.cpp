@@ -120,8 +120,7 @@ Ergebnis<std::vector<std::uint8_t>> pack_file(const std::vector<std::uint8_t>& b
   const int code = compress2(out.data() + CAR_FILE_HEADER_BYTES, &packed_size, body.data(), static_cast<uLong>(body.size()), 9);
   if (code != Z_OK) return fehler(std::string("zlib packt den Wagen nicht: ") + zError(code));
   out.resize(CAR_FILE_HEADER_BYTES + packed_size);
-  const char magic[4] = {'Q', 'V', 'W', '1'};
-  std::copy(magic, magic + 4, out.begin());
+  std::copy(CAR_FILE_MAGIC, CAR_FILE_MAGIC + 4, out.begin());
   const std::uint32_t words[2] = {CAR_FILE_VERSION, static_cast<std::uint32_t>(body.size())};
   for (int w = 0; w < 2; ++w) {
     for (int i = 0; i < 4; ++i) out[4 + 4 * w + i] = static_cast<std::uint8_t>(words[w] >> (8 * i));
