@@ -1,10 +1,11 @@
 // Where the window's fonts come from: fixed file names searched in the font folders.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "plattform/folders.h"
 #include "ui/schrift/schrift.h"
@@ -48,12 +49,52 @@ bool same_name_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+// No real font comes near this; a larger file is treated as unreadable.
+constexpr off_t MAX_FONT_FILE_BYTES = off_t{64} << 20;
+
+// Only a regular file is read, and only up to the size it had when opened: a FIFO or a device
+// carrying a font's name must neither block the start nor be read without end. The open does
+// not block, so a FIFO without a writer is seen for what it is.
+std::optional<std::vector<std::uint8_t>> read_font_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MAX_FONT_FILE_BYTES) {
+    bytes.emplace(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (filled < bytes->size()) {
+      const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    // A file that shrank or failed while being read is no whole font.
+    if (filled < bytes->size()) bytes.reset();
+  }
+  ::close(fd);
   return bytes;
+}
+
+// "A, B oder C".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " oder " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// Names every family of the table and every folder searched, the home folder as "~".
+std::string no_font_message(std::string_view kind, const std::vector<FontCandidate>& candidates,
+                            const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::string> families, places;
+  for (const FontCandidate& candidate : candidates) families.emplace_back(candidate.family);
+  for (const std::filesystem::path& folder : folders) places.push_back(display_path(folder));
+  std::string text = "keine " + std::string(kind) + " gefunden: " + listed(families);
+  if (!places.empty()) text += " in " + listed(places);
+  return text;
 }
 
 }  // namespace
@@ -108,7 +149,7 @@ std::optional<Schriftschnitt> load_font_face(const std::vector<FontCandidate>& c
         if ((path = find_font_file(folder, file_name, 0))) break;
       }
       if (!path) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(*path);
+      std::optional<std::vector<std::uint8_t>> bytes = read_font_file(*path);
       if (!bytes) continue;
       if (std::optional<Schriftschnitt> face = Schriftschnitt::parse(std::move(*bytes), weight)) return face;
     }
@@ -118,13 +159,13 @@ std::optional<Schriftschnitt> load_font_face(const std::vector<FontCandidate>& c
 
 Ergebnis<Schriften> load_ui_fonts_from(const std::vector<std::filesystem::path>& folders) {
   std::optional<Schriftschnitt> sans = load_font_face(SANS_CANDIDATES, false, folders, 400.0f);
-  if (!sans) return fehler("keine Schrift aus --sans gefunden (Segoe UI, Roboto, Arial)");
+  if (!sans) return fehler(no_font_message("Textschrift", SANS_CANDIDATES, folders));
   std::optional<Schriftschnitt> sans_bold = load_font_face(SANS_CANDIDATES, true, folders, 600.0f);
   // Without any bold file the regular face at weight 600 draws heavier when it is variable.
   if (!sans_bold) sans_bold = load_font_face(SANS_CANDIDATES, false, folders, 600.0f);
-  if (!sans_bold) return fehler("--sans laesst sich nicht laden");
+  if (!sans_bold) return fehler("die Textschrift laesst sich nicht laden");
   std::optional<Schriftschnitt> mono = load_font_face(MONO_CANDIDATES, false, folders, 400.0f);
-  if (!mono) return fehler("keine Schrift aus --mono gefunden (Cascadia Mono, Consolas)");
+  if (!mono) return fehler(no_font_message("Festbreitenschrift", MONO_CANDIDATES, folders));
   return Schriften{std::move(*sans), std::move(*sans_bold), std::move(*mono), new_glyph_cache()};
 }
 

@@ -139,10 +139,12 @@ std::optional<std::filesystem::path> find_font_file(const std::filesystem::path&
                                                     unsigned depth);
 
 // The first candidate file that is found (the first folder that holds a name decides for
-// that name), read and parsed.
+// that name), read and parsed. Only a regular file of at most 64 MiB is read; anything else
+// under a candidate's name is passed over like an unreadable file.
 std::optional<Schriftschnitt> load_font_face(const std::vector<FontCandidate>& candidates, bool bold,
                                              const std::vector<std::filesystem::path>& folders, float weight);
 
+// The error names the families and the folders that were searched.
 Ergebnis<Schriften> load_ui_fonts_from(const std::vector<std::filesystem::path>& folders);
 Ergebnis<Schriften> load_ui_fonts();
 

@@ -1,10 +1,12 @@
 #include "ui/schrift/schrift.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace quorvalen {
 namespace {
@@ -118,15 +120,69 @@ TEST_F(FontFolders, AnUnreadableFileInTheFirstFolderDecidesForItsName) {
   EXPECT_EQ(fingerprint(fonts->sans_bold), fingerprint_of("DejaVuSans.ttf"));
 }
 
-TEST_F(FontFolders, MissingFacesAreNamedInTheError) {
+TEST_F(FontFolders, MissingFacesNameTheFamiliesAndFoldersSearched) {
   const fs::path sys = root_ / "sys";
   fs::create_directories(sys);
-  EXPECT_EQ(load_ui_fonts_from({sys}).fehler(), "keine Schrift aus --sans gefunden (Segoe UI, Roboto, Arial)");
+  const std::string in_sys = " in " + sys.string();
+  EXPECT_EQ(load_ui_fonts_from({sys}).fehler(),
+            "keine Textschrift gefunden: Segoe UI, Roboto, Arial oder DejaVu Sans" + in_sys);
   place("sys/arial.ttf", "DejaVuSans.ttf");
-  EXPECT_EQ(load_ui_fonts_from({sys}).fehler(), "keine Schrift aus --mono gefunden (Cascadia Mono, Consolas)");
+  EXPECT_EQ(load_ui_fonts_from({sys}).fehler(),
+            "keine Festbreitenschrift gefunden: Cascadia Mono, Consolas, Liberation Mono, Courier New oder "
+            "DejaVu Sans Mono" + in_sys);
   place("sys/cour.ttf", "DejaVuSansMono.ttf");
   EXPECT_TRUE(load_ui_fonts_from({sys}).ok());
-  EXPECT_TRUE(load_ui_fonts_from({}).fehler().starts_with("keine Schrift aus --sans"));
+  EXPECT_EQ(load_ui_fonts_from({}).fehler(), "keine Textschrift gefunden: Segoe UI, Roboto, Arial oder DejaVu Sans");
+}
+
+TEST_F(FontFolders, TheHomeFolderIsWrittenAsTildeInTheError) {
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", (root_ / "home").c_str(), 1);
+  const std::string message = load_ui_fonts_from({"/nowhere", root_ / "home/.local/share/fonts", root_ / "x"}).fehler();
+  if (old_home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  EXPECT_TRUE(message.ends_with(" in /nowhere, ~/.local/share/fonts oder " + (root_ / "x").string())) << message;
+}
+
+// Things that carry the first candidate's name in the user's font folder but are no font file
+// to read: each is passed over at once and the next candidate serves.
+TEST_F(FontFolders, OddFilesUnderAFontsNameArePassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool needs_permissions;  // root reads any file whatever its mode
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, false},
+      {"a link to nothing", [this](const fs::path& p) { fs::create_symlink(root_ / "nowhere.ttf", p); }, false},
+      {"a font grown past 64 MiB",
+       [](const fs::path& p) {
+         fs::copy_file(DEJAVU / "DejaVuSans-Bold.ttf", p);
+         fs::resize_file(p, (std::uintmax_t{64} << 20) + 1);
+       },
+       false},
+      {"a font nobody may read",
+       [](const fs::path& p) {
+         fs::copy_file(DEJAVU / "DejaVuSans-Bold.ttf", p);
+         fs::permissions(p, fs::perms::none);
+       },
+       true},
+  };
+  const auto regular = fingerprint_of("DejaVuSans.ttf");
+  for (const Case& c : cases) {
+    if (c.needs_permissions && ::geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    const fs::path fonts = root_ / "home/.local/share/fonts";
+    fs::remove_all(root_ / "home");
+    place("home/.local/share/fonts/Roboto-Regular.ttf", "DejaVuSans.ttf");
+    place("home/.local/share/fonts/DejaVuSansMono.ttf", "DejaVuSansMono.ttf");
+    c.make(fonts / "segoeui.ttf");
+    Ergebnis<Schriften> loaded = load_ui_fonts_from({fonts});
+    ASSERT_TRUE(loaded.ok()) << loaded.fehler();
+    EXPECT_EQ(fingerprint(loaded->sans), regular);
+  }
 }
 
 TEST(FontFolderList, SystemFoldersThenTheUsersOwn) {
