@@ -39,6 +39,16 @@ int spawn_program(pid_t& pid, const std::filesystem::path& program, const std::v
   return result;
 }
 
+// The fields of /proc/<pid>/stat from the state on (field 3). The command name before them
+// may hold blanks and parentheses: they follow the last ')'.
+std::optional<std::string> stat_fields(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return std::nullopt;
+  return text.substr(close_paren + 1);
+}
+
 }  // namespace
 
 Ergebnis<std::filesystem::path> own_executable_path() {
@@ -140,14 +150,21 @@ bool ProcessHandle::send_signal(int signal_number) const {
   return syscall(SYS_pidfd_send_signal, fd_, signal_number, nullptr, 0) == 0;
 }
 
+bool ProcessHandle::is_stopped() const {
+  std::optional<std::string> fields = stat_fields(pid_);
+  // The pidfd tells whether the id still names this process and not a later one.
+  if (!fields || wait_for_exit(std::chrono::milliseconds(0))) return false;
+  std::istringstream in(*fields);
+  std::string state;
+  in >> state;
+  return state == "T" || state == "t";
+}
+
 std::optional<int> ProcessHandle::unreaped_wait_status() const {
   if (!wait_for_exit(std::chrono::milliseconds(0))) return std::nullopt;
-  std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The command name may hold blanks and parentheses: the fields follow the last ')'.
-  auto close_paren = text.rfind(')');
-  if (close_paren == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close_paren + 1));
+  std::optional<std::string> text = stat_fields(pid_);
+  if (!text) return std::nullopt;
+  std::istringstream fields(*text);
   std::string field;
   // Field 3 is the state, field 52 the exit status as waitpid reports it.
   for (int number = 3; fields >> field; ++number) {

@@ -60,6 +60,10 @@ class ProcessHandle {
   // Sends the signal through the pidfd, so a recycled id is never hit.
   bool send_signal(int signal_number) const;
 
+  // True while the process is stopped (a stop signal such as Ctrl+Z, or a debugger) and so
+  // cannot run; false once it runs again or has ended.
+  bool is_stopped() const;
+
   // The wait status of an ended process that its parent has not reaped yet; nothing when
   // it still runs or is already gone.
   std::optional<int> unreaped_wait_status() const;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +145,71 @@ TEST_F(InterruptedRun, LeavesNothingBehindAndExitsWith130) {
     EXPECT_FALSE(fs::exists(private_folder)) << "the empty private folder stayed";
     // No fault report was filed: the store folder, reports and all, is gone again.
     EXPECT_FALSE(fs::exists(home_ / "Quorvalen"));
+  }
+}
+
+// The state letter of /proc/<pid>/stat ('T' while stopped), or nothing when it is gone.
+std::optional<char> process_state(pid_t pid) {
+  const std::string text = read_whole("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = text.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= text.size()) return std::nullopt;
+  return text[paren + 2];
+}
+
+// The process that `parent` started (the run's guard), found through the parent ids in /proc.
+std::optional<pid_t> child_of(pid_t parent) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = read_whole(entry.path() / "stat");
+    const std::size_t paren = text.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream fields(text.substr(paren + 2));
+    std::string state;
+    pid_t parent_id = 0;
+    fields >> state >> parent_id;
+    if (parent_id == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
+// A run or its guard stopped for longer than the hang limit and then continued is no hang:
+// the run is not killed and no report is filed; it then ends through Ctrl+C as usual.
+TEST_F(InterruptedRun, APauseLongerThanTheHangLimitIsNoHang) {
+  struct Pause {
+    const char* what;
+    int stop_signal;
+    bool stop_the_guard;  // else the run
+  };
+  const Pause pauses[] = {{"the run, by Ctrl+Z", SIGTSTP, false},
+                          {"the guard, by SIGSTOP (as when the machine sleeps)", SIGSTOP, true}};
+  // Each guard second lasts 100 ms: the hang limit is 18 s.
+  struct GuardTiming {
+    GuardTiming() { setenv("QUORVALEN_TEST_GUARD_MS_PER_S", "100", 1); }
+    ~GuardTiming() { unsetenv("QUORVALEN_TEST_GUARD_MS_PER_S"); }
+  } guard_timing;
+  for (const Pause& pause : pauses) {
+    SCOPED_TRACE(pause.what);
+    const pid_t pid = start({"--only", "cpu-1t"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_any_line({"cpu_int_scalar, ein Thread"}, pid)) << read_whole(home_ / "out.txt");
+    const std::optional<pid_t> guard = child_of(pid);
+    ASSERT_TRUE(guard.has_value()) << "the run has no guard";
+    const pid_t stopped = pause.stop_the_guard ? *guard : pid;
+    ASSERT_EQ(kill(stopped, pause.stop_signal), 0);
+    for (int i = 0; i < 100 && process_state(stopped) != 'T'; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(process_state(stopped), 'T') << "the stop did not take";
+    std::this_thread::sleep_for(25s);
+    ASSERT_EQ(kill(stopped, SIGCONT), 0);
+    // Long enough for a guard that judged the pause a hang to kill the run.
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(kill(-pid, SIGINT), 0);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    expect_leftovers_end_cleanly();
+    EXPECT_FALSE(fs::exists(home_ / "Quorvalen")) << "a fault report was filed";
   }
 }
 

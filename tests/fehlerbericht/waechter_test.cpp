@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
 #include "fehlerbericht/test_support.h"
 #include "fehlerbericht/waechter/guard_input.h"
 #include "fehlerbericht/waechter/guard_reports.h"
+#include "fehlerbericht/waechter/hang_clock.h"
 #include "fehlerbericht/waechter/run_guard.h"
 #include "fehlerbericht/waechter/waechter_zustand.h"
 
@@ -150,9 +152,11 @@ TEST(GuardInput, ALineOverTheLimitIsDroppedWholeAndReadingGoesOn) {
 // A watched process the test controls.
 struct FakeProcess : WatchedProcess {
   bool running = true;
+  std::atomic<bool> halted = false;  // stopped, as by Ctrl+Z
   std::optional<std::uint32_t> code;
-  bool terminated = false;
+  std::atomic<bool> terminated = false;
   bool still_running() override { return running; }
+  bool stopped() override { return halted; }
   bool wait_for_end(std::optional<std::chrono::milliseconds>) override { return !running; }
   std::optional<std::uint32_t> exit_code() override { return running ? std::nullopt : code; }
   void terminate() override {
@@ -269,6 +273,25 @@ TEST_F(GuardWatch, SilenceWhileMeasuringIsAHangThatEndsTheProcess) {
   EXPECT_EQ(report.find("chain")->as_string(), "CPU-Kern cpu_branch_1t");
 }
 
+TEST_F(GuardWatch, AStoppedProcessIsNotHangingUntilItRunsSilentlyAgain) {
+  LineChannel channel;
+  FakeProcess process;
+  process.halted = true;
+  feed(channel, {R"({"on":true,"t":"messen"})", LINE_A}, false);
+  bool terminated_while_stopped = true;
+  std::thread continuing([&] {
+    // Stopped for more than twice the hang limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    terminated_while_stopped = process.terminated;
+    process.halted = false;
+  });
+  watch(channel, &process);
+  continuing.join();
+  EXPECT_FALSE(terminated_while_stopped);
+  EXPECT_TRUE(process.terminated);
+  EXPECT_EQ(only_report().find("kind")->as_string(), "hang");
+}
+
 TEST_F(GuardWatch, SilenceOutsideMeasuringIsNeverAHang) {
   LineChannel channel;
   FakeProcess process;
@@ -290,6 +313,43 @@ TEST_F(GuardWatch, WithoutAProcessADeadlineEndsTheWatchAsIfTheInputEnded) {
   feed(channel, {R"({"on":true,"t":"messen"})", PANIC}, false);
   watch(channel, nullptr);
   EXPECT_EQ(only_report().find("kind")->as_string(), "panic");
+}
+
+// Readings of the guard's two clocks, in milliseconds since the start.
+GuardClockReading at(long monotonic_ms, long since_boot_ms) {
+  return {std::chrono::steady_clock::time_point(std::chrono::milliseconds(monotonic_ms)),
+          std::chrono::milliseconds(since_boot_ms)};
+}
+
+TEST(HangClock, CountsOnlyTheTimeTheProcessCouldRunAndRestartsAfterAGapInTheGuardsTime) {
+  struct Step {
+    const char* what;
+    GuardClockReading reading;
+    bool process_stopped;
+    HangClock::Tick tick;
+    long silent_ms;
+  };
+  // Production timing: ticks of 1 s, a gap beyond 5 s late.
+  const Step steps[] = {
+      {"a tick", at(1'000, 1'000), false, HangClock::Tick::Counted, 1'000},
+      {"a late tick", at(5'000, 5'000), false, HangClock::Tick::Counted, 5'000},
+      {"the process was stopped", at(6'000, 6'000), true, HangClock::Tick::Stopped, 5'000},
+      {"it runs again", at(7'000, 7'000), false, HangClock::Tick::Counted, 6'000},
+      {"the guard was stopped for 7 minutes", at(427'000, 427'000), false, HangClock::Tick::Gap, 0},
+      {"a tick after the gap", at(428'000, 428'000), false, HangClock::Tick::Counted, 1'000},
+      {"the machine slept for an hour", at(429'000, 3'629'000), false, HangClock::Tick::Gap, 0},
+      {"a short sleep", at(430'000, 3'634'000), false, HangClock::Tick::Counted, 1'000},
+  };
+  HangClock clock(GuardTiming{}, at(0, 0));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(clock.advance(step.reading, step.process_stopped), step.tick);
+    EXPECT_EQ(clock.silent(), std::chrono::milliseconds(step.silent_ms));
+  }
+  clock.restart(at(431'000, 3'635'000));
+  EXPECT_EQ(clock.silent(), std::chrono::milliseconds(0));
+  EXPECT_EQ(clock.advance(at(432'000, 3'636'000), false), HangClock::Tick::Counted);
+  EXPECT_EQ(clock.silent(), std::chrono::milliseconds(1'000));
 }
 
 TEST(GuardReports, ChainFallsBackToTheLastTrailLine) {

@@ -15,6 +15,10 @@ struct GuardTiming {
   std::chrono::milliseconds exit_code_wait{2'000};
   std::chrono::milliseconds after_hang{30'000};
   std::chrono::milliseconds after_input_end{60'000};
+  // The guard looks at the clocks and at the watched process at least this often ...
+  std::chrono::milliseconds tick{1'000};
+  // ... and takes a look that comes this much later than due for a gap in its own time.
+  std::chrono::milliseconds gap{5'000};
 
   // Every wait at `ms_per_second` milliseconds per second.
   static GuardTiming scaled(long ms_per_second);

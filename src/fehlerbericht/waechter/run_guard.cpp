@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "fehlerbericht/guard_pipe.h"
 #include "fehlerbericht/waechter/guard_input.h"
 #include "fehlerbericht/waechter/guard_reports.h"
+#include "fehlerbericht/waechter/hang_clock.h"
 #include "plattform/fatal.h"
 #include "plattform/interrupt_signals.h"
 #include "plattform/priority.h"
@@ -61,21 +63,40 @@ void on_input_end(const WaechterZustand& state, WatchedProcess* process, const G
 void watch_process(LineChannel& channel, WatchedProcess* process, const GuardTiming& timing,
                    const std::filesystem::path& reports_folder, const ReportSender& sender) {
   WaechterZustand state;
+  HangClock clock(timing, GuardClockReading::now());
+  // After a gap in the guard's own time the lines written meanwhile are read before anything
+  // is judged.
+  bool catching_up = false;
   while (true) {
-    // Every line, usable or not, restarts the wait.
-    auto deadline = Clock::now() + (state.measuring ? timing.measuring_deadline : timing.idle_deadline);
-    LineChannel::Received received = channel.receive_until(deadline);
+    const Clock::duration limit = state.measuring ? timing.measuring_deadline : timing.idle_deadline;
+    const Clock::duration wait = catching_up ? Clock::duration::zero()
+                                             : std::clamp(limit - clock.silent(), Clock::duration::zero(),
+                                                          Clock::duration(timing.tick));
+    LineChannel::Received received = channel.receive_until(Clock::now() + wait);
     if (received.outcome == LineChannel::Outcome::Text) {
+      // Every line, usable or not, restarts the wait.
       handle_guard_message(state, received.text);
       if (state.ended) return on_drain(channel, process, timing);
+      clock.restart(GuardClockReading::now());
       continue;
     }
-    if (received.outcome == LineChannel::Outcome::Timeout && process != nullptr && process->still_running()) {
-      if (state.measuring) return on_hang(state, *process, timing, reports_folder, sender);
-      continue;  // a silent process outside the measuring phase is never reported
+    if (received.outcome == LineChannel::Outcome::Ended) break;
+    if (catching_up) {
+      catching_up = false;
+      clock.restart(GuardClockReading::now());
+      continue;
     }
-    return on_input_end(state, process, timing, reports_folder, sender);
+    const bool stopped = process != nullptr && process->stopped();
+    if (clock.advance(GuardClockReading::now(), stopped) == HangClock::Tick::Gap) {
+      catching_up = true;
+      continue;
+    }
+    if (clock.silent() < limit) continue;
+    if (process == nullptr || !process->still_running()) break;
+    if (state.measuring) return on_hang(state, *process, timing, reports_folder, sender);
+    clock.restart(GuardClockReading::now());  // a silent process outside the measuring phase is never reported
   }
+  on_input_end(state, process, timing, reports_folder, sender);
 }
 
 void run_guard(std::uint32_t pid, const std::string& reports_folder) {

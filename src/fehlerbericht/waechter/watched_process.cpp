@@ -16,6 +16,7 @@ class ParentProcess final : public WatchedProcess {
   explicit ParentProcess(ProcessHandle handle) : handle_(std::move(handle)) {}
 
   bool still_running() override { return !handle_.wait_for_exit(std::chrono::milliseconds(0)); }
+  bool stopped() override { return handle_.is_stopped(); }
   bool wait_for_end(std::optional<std::chrono::milliseconds> limit) override { return handle_.wait_for_exit(limit); }
   std::optional<std::uint32_t> exit_code() override {
     // Only a parent can collect an exit status; the guard can read it while the process is

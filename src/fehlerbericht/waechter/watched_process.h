@@ -13,6 +13,8 @@ class WatchedProcess {
  public:
   virtual ~WatchedProcess() = default;
   virtual bool still_running() = 0;
+  // Stopped by a signal or a debugger: it cannot run, so its silence is no hang.
+  virtual bool stopped() = 0;
   // True once the process has ended within the limit (nothing: without limit).
   virtual bool wait_for_end(std::optional<std::chrono::milliseconds> limit) = 0;
   // The exit code once the process has ended and the code can still be read; nothing while
