@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -100,6 +101,45 @@ TEST_F(SlidePathTest, CarStateAndCollider) {
     // The car's nose points along its heading angle.
     EXPECT_NEAR(std::atan2(c.axis_z.x, c.axis_z.z), s.heading, 1e-4f);
     EXPECT_NEAR(length(c.travel_local), 1.0f, 1e-5f);
+    EXPECT_EQ(c.speed, s.speed);
+  }
+}
+
+// 3 × 3 rotations, right-handed, y up; m[row][column].
+using Rot = std::array<std::array<float, 3>, 3>;
+Rot product(const Rot& a, const Rot& b) {
+  Rot m{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) m[r][c] += a[r][k] * b[k][c];
+  return m;
+}
+Rot about_x(float a) { return {{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}}; }
+Rot about_y(float a) { return {{{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}}; }
+Rot about_z(float a) { return {{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}}; }
+
+TEST_F(SlidePathTest, ColliderAxesAreTheBodyMatrixColumnsAndTheCarTravelsTowardsItsPlusXSide) {
+  const SlidePath& p = *path_;
+  for (float t : {0.5f, 1.2f, p.trap_time, p.trap_time + 0.4f, p.rest_time - 0.1f, 6.0f}) {
+    SCOPED_TRACE(t);
+    const CarState s = car_state_at(p, t);
+    const CarCollider c = car_collider_at(p, t);
+    const Rot body = product(about_y(s.heading), product(about_x(s.pitch), about_z(s.roll)));
+    const Vec3 axes[3] = {c.axis_x, c.axis_y, c.axis_z};
+    for (int col = 0; col < 3; ++col) {
+      EXPECT_NEAR(axes[col].x, body[0][col], 1e-5f) << col;
+      EXPECT_NEAR(axes[col].y, body[1][col], 1e-5f) << col;
+      EXPECT_NEAR(axes[col].z, body[2][col], 1e-5f) << col;
+    }
+    EXPECT_EQ(c.position.x, s.position.x);
+    EXPECT_EQ(c.position.y, s.position.y);
+    // The nose is the path direction turned by the yaw, so the travel in the car's frame is
+    // (sin yaw, ~0, cos yaw): towards +x, the side the wheels 0 and 2 sit on. Pitch, roll and
+    // the trap's slope tip it out of the car's horizontal plane by no more than their angles.
+    const float yaw = slide_yaw(p, t);
+    EXPECT_NEAR(c.travel_local.x, std::sin(yaw), 0.01f);
+    EXPECT_NEAR(c.travel_local.z, std::cos(yaw), 0.01f);
+    EXPECT_NEAR(c.travel_local.y, 0.0f, std::fabs(s.pitch) + std::fabs(s.roll) + std::fabs(p.direction.y) + 1e-3f);
     EXPECT_EQ(c.speed, s.speed);
   }
 }
