@@ -10,6 +10,7 @@
 #include "szenen/buehne/szenen_bild.h"
 #include "szenen/kiesbett/kiesbett.h"
 #include "szenen/kiesbett/kiesbett_ablauf.h"
+#include "szenen/physik/kies.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
@@ -54,6 +55,29 @@ TEST(RestingGravel, NoStoneInsideTheTrapOrOnTheTrackSideOfTheRunOff) {
     ASSERT_FALSE(drinnen) << f.x << " " << f.y;
     const float dx = p.x - t.runoff_centre.x, dz = p.z - t.runoff_centre.z;
     ASSERT_GE(std::sqrt(dx * dx + dz * dz), t.runoff_radius);
+  }
+}
+
+// The drawn car is the car the stones meet: at every time its body matrix carries the
+// collider's axes and position, and its wheel hubs sit on the solver's wheel anchors.
+TEST(GravelSceneCar, IsTheStonesColliderAtTheSameTime) {
+  const WorldAssets& w = SceneOnSoftwareGpu::world();
+  const Kies kies = std::move(*create_gravel_state(w.track, w.car, 0.05f));
+  for (const float t : {0.0f, 1.0f, kies.path.trap_time, 3.0f, kies.path.rest_time, 6.4f}) {
+    SCOPED_TRACE(t);
+    const WagenZustand z = gravel_scene_car(kies.path, w.car, t);
+    const CarCollider c = car_collider_at(kies.path, t);
+    const Vec3 spalten[4] = {c.axis_x, c.axis_y, c.axis_z, c.position};
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_NEAR(z.aufbau[s * 4 + 0], spalten[s].x, 1e-4f) << s;
+      EXPECT_NEAR(z.aufbau[s * 4 + 1], spalten[s].y, 1e-4f) << s;
+      EXPECT_NEAR(z.aufbau[s * 4 + 2], spalten[s].z, 1e-4f) << s;
+    }
+    for (std::size_t k = 0; k < RAEDER; ++k) {
+      const Vec3 a = kies.wheel_anchors[k];
+      const Vec3 nabe = c.position + c.axis_x * a.x + c.axis_y * a.y + c.axis_z * a.z;
+      EXPECT_NEAR(distance(z.raeder[k].mitte, nabe), 0.0f, 1e-4f) << k;
+    }
   }
 }
 
