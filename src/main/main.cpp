@@ -5,10 +5,12 @@
 
 #include "main/entry.h"
 #include "plattform/fatal.h"
+#include "plattform/folders.h"
 
 int main(int argc, char** argv) {
   // A vanished reader (a closed pipe, the guard) must give a write error, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
+  quorvalen::drop_relative_base_folders();
   // Arguments are passed on byte for byte; texts that reach a record are made valid UTF-8 there.
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 namespace quorvalen {
@@ -20,6 +21,19 @@ std::optional<std::string> non_empty_env(const char* name) {
   return std::string(value);
 }
 
+// A base-directory variable's folder: the convention takes only absolute paths and ignores
+// any other value, as if the variable were not set.
+std::optional<fs::path> absolute_env(const char* name) {
+  auto value = non_empty_env(name);
+  if (!value || !fs::path(*value).is_absolute()) return std::nullopt;
+  return fs::path(*value);
+}
+
+// The base-directory variables that name one folder, and those that list several.
+constexpr const char* BASE_FOLDER_VARIABLES[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                                 "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+constexpr const char* BASE_FOLDER_LISTS[] = {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+
 // A folder that only this user can enter, reached without following a link.
 bool is_private_folder(const fs::path& folder) {
   struct stat info {};
@@ -29,9 +43,9 @@ bool is_private_folder(const fs::path& folder) {
 
 // $XDG_RUNTIME_DIR when it is a private folder of this user.
 std::optional<fs::path> private_runtime_folder() {
-  auto runtime = non_empty_env("XDG_RUNTIME_DIR");
-  if (!runtime || !fs::path(*runtime).is_absolute() || !is_private_folder(*runtime)) return std::nullopt;
-  return fs::path(*runtime);
+  auto runtime = absolute_env("XDG_RUNTIME_DIR");
+  if (!runtime || !is_private_folder(*runtime)) return std::nullopt;
+  return runtime;
 }
 
 // The folder of our own below $TMPDIR (or /tmp).
@@ -54,9 +68,27 @@ std::optional<fs::path> home_folder() {
 
 fs::path store_folder() {
   if (auto local = non_empty_env("LOCALAPPDATA")) return fs::path(*local) / "Quorvalen";
-  if (auto data = non_empty_env("XDG_DATA_HOME")) return fs::path(*data) / "Quorvalen";
+  if (auto data = absolute_env("XDG_DATA_HOME")) return *data / "Quorvalen";
   fs::path home = home_folder().value_or(fs::path("/"));
   return home / ".local" / "share" / "Quorvalen";
+}
+
+void drop_relative_base_folders() {
+  for (const char* name : BASE_FOLDER_VARIABLES) {
+    if (std::getenv(name) != nullptr && !absolute_env(name)) ::unsetenv(name);
+  }
+  for (const char* name : BASE_FOLDER_LISTS) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    std::string kept;
+    for (std::string_view rest = value; !rest.empty();) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (!entry.empty() && entry.front() == '/') kept += (kept.empty() ? "" : ":") + std::string(entry);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    if (kept.empty()) ::unsetenv(name); else ::setenv(name, kept.c_str(), 1);
+  }
 }
 
 std::string display_path(const fs::path& path) {

@@ -10,9 +10,16 @@
 
 namespace quorvalen {
 
-// $LOCALAPPDATA/Quorvalen when that is set and not empty, else $XDG_DATA_HOME/Quorvalen,
-// else ~/.local/share/Quorvalen. Only the path: nothing is created.
+// $LOCALAPPDATA/Quorvalen when that is set and not empty, else $XDG_DATA_HOME/Quorvalen when
+// that is an absolute path, else ~/.local/share/Quorvalen. Only the path: nothing is created.
 std::filesystem::path store_folder();
+
+// Takes the base-directory variables (XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, ...)
+// whose value is no absolute path out of the environment, and the relative entries out of
+// the folder lists (XDG_DATA_DIRS, XDG_CONFIG_DIRS), so that no library or child process of
+// ours makes or reads folders relative to wherever the program was started. Call it before
+// any thread starts.
+void drop_relative_base_folders();
 
 // The user's home folder ($HOME, else the password database), when known.
 std::optional<std::filesystem::path> home_folder();

@@ -75,6 +75,27 @@ class StoreSurroundings : public ::testing::Test {
   fs::path home_;
 };
 
+// The base-directory convention ignores a relative folder: nothing appears in the folder the
+// program was started from, and the store stays where runs are found from anywhere.
+TEST_F(StoreSurroundings, ARelativeBaseFolderVariableMakesNothingWhereTheProgramStarted) {
+  const fs::path started_in = home_ / "started-in";
+  fs::create_directories(started_in);
+  const fs::path before = fs::current_path();
+  fs::current_path(started_in);
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    SCOPED_TRACE(name);
+    Launch info = launch({"--info"});
+    info.env.erase("LOCALAPPDATA");
+    info.unset.push_back("LOCALAPPDATA");
+    info.env[name] = "relative";
+    Started run = finished_run(info);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(names_in(started_in).empty());
+    EXPECT_FALSE(fs::exists(home_ / ".local/share/Quorvalen"));  // the empty store is removed as usual
+  }
+  fs::current_path(before);
+}
+
 TEST_F(StoreSurroundings, AStoreOrReportsFolderThatIsNotTheUsersOwnIsRefusedAndLeftAlone) {
   const fs::path elsewhere = home_ / "elsewhere";
   const struct {

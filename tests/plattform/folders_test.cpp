@@ -55,6 +55,53 @@ TEST_F(Folders, StoreFolderFollowsTheEnvironment) {
   EXPECT_EQ(store_folder(), fs::path("/home/anna/.local/share/Quorvalen"));
 }
 
+TEST_F(Folders, ARelativeDataHomeIsIgnored) {
+  env_.set("HOME", "/home/anna");
+  env_.set("LOCALAPPDATA", std::nullopt);
+  const struct {
+    std::optional<std::string> data_home;
+    fs::path store;
+  } cases[] = {
+      {"/xdg", "/xdg/Quorvalen"},
+      {"relstore", "/home/anna/.local/share/Quorvalen"},
+      {"./relstore", "/home/anna/.local/share/Quorvalen"},
+      {"~/data", "/home/anna/.local/share/Quorvalen"},  // no shell expands it here
+      {"", "/home/anna/.local/share/Quorvalen"},
+      {std::nullopt, "/home/anna/.local/share/Quorvalen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data_home.value_or("(not set)"));
+    env_.set("XDG_DATA_HOME", c.data_home);
+    EXPECT_EQ(store_folder(), c.store);
+  }
+}
+
+TEST_F(Folders, RelativeBaseFoldersLeaveTheEnvironment) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"XDG_DATA_HOME", "relstore", std::nullopt},
+      {"XDG_CONFIG_HOME", "/home/anna/conf", "/home/anna/conf"},
+      {"XDG_STATE_HOME", "state", std::nullopt},
+      {"XDG_CACHE_HOME", "./cache", std::nullopt},
+      {"XDG_RUNTIME_DIR", "run/user/0", std::nullopt},
+      {"XDG_DATA_DIRS", "share:/usr/local/share::/usr/share:../x", "/usr/local/share:/usr/share"},
+      {"XDG_CONFIG_DIRS", "etc:xdg", std::nullopt},
+      {"XDG_CONFIG_DIRS", "/etc/xdg", "/etc/xdg"},
+      {"XDG_CACHE_HOME", std::nullopt, std::nullopt},
+      {"XDG_SESSION_TYPE", "x11", "x11"},  // names no folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.before.value_or("(not set)"));
+    env_.set(c.name, c.before);
+    drop_relative_base_folders();
+    const char* after = std::getenv(c.name);
+    EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.after);
+  }
+}
+
 TEST_F(Folders, DisplayPathWritesTheHomeFolderAsTilde) {
   env_.set("HOME", "/home/anna/");
   EXPECT_EQ(display_path("/home/anna/.local/share/Quorvalen"), "~/.local/share/Quorvalen");
