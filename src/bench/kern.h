@@ -20,7 +20,7 @@ struct QueueStats {
   uint64_t submitted = 0;
   uint64_t completed_in_call = 0;
   double mean_outstanding = 0;
-  double readfile_us = 0;
+  double submit_us = 0;  // mean time of one submitting call
 };
 
 class Kern {

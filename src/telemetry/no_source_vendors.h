@@ -13,7 +13,7 @@ struct UnconnectedVendor {
 
 inline constexpr UnconnectedVendor UNCONNECTED_INTEL{
     "intel", "keine_angebundene_quelle",
-    "Die Sensoren haengen an der Intel Graphics Control Library (ControlLib.dll), und die ist nicht angebunden — "
+    "Die Sensoren liefert unter Linux der Treiber i915 oder xe ueber hwmon, und der ist nicht angebunden — "
     "offener Punkt fuer WP-I1, Begruendung in telemetry/mod bei OHNE_QUELLE."};
 
 // "gpu.no_source:{vendor}:{reason}".

@@ -231,7 +231,7 @@ TEST_F(GpuPart, FactoryErrorsAndDriverErrorsDropOneRowEach) {
   EXPECT_TRUE(logged("gpu_fp32_fma faellt weg: die Karte meldet keine Rechen-Shader. Kein Wert statt eines, hinter "
                      "dem keine Rechnung steht."));
   EXPECT_TRUE(logged("gpu_atomic_add faellt weg: der Treiber hat waehrend der Messung einen Fehler gemeldet oder das "
-                     "Geraet verloren (TDR). Kein Wert statt eines, hinter dem keine Rechnung steht."));
+                     "Geraet verloren (GPU-Reset). Kein Wert statt eines, hinter dem keine Rechnung steht."));
   auto diagnostics = DIAGNOSTICS.take();
   ASSERT_TRUE(diagnostics.has_value());
   ASSERT_EQ(diagnostics->dropped.size(), 2u);

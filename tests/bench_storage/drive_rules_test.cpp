@@ -78,14 +78,14 @@ QueueStats stats(std::uint64_t depth, std::uint64_t submitted, std::uint64_t in_
 
 TEST(QueueTexts, CauseFollowsShareThenDepth) {
   EXPECT_EQ(queue_cause_text(stats(32, 100, 10, 20, 12.4)),
-            "im Mittel standen nur 20.0 von 32 Auftraegen an, ReadFile kehrte nach 12 Mikrosekunden zurueck");
+            "im Mittel standen nur 20.0 von 32 Auftraegen an, io_uring_submit kehrte nach 12 Mikrosekunden zurueck");
   EXPECT_EQ(queue_cause_text(stats(32, 4, 2, 3, 1)),
             "Linux erledigte 50 % der Auftraege schon im Aufruf - die Tiefe stand nur in der Warteschlange");
   EXPECT_EQ(queue_cause_text(stats(32, 100, 0, 30, 1)),
             "im Mittel standen 30.0 Auftraege beim Betriebssystem an - unter dem Client nacheinander bedient");
   EXPECT_EQ(format_queue_stats(stats(32, 100, 10, 20, 12.4)),
             "100 Auftraege, im Mittel 20.0 von 32 beim Betriebssystem ausstehend, 10.0 % schon im Aufruf erledigt, "
-            "ReadFile im Mittel 12.4 Mikrosekunden");
+            "io_uring_submit im Mittel 12.4 Mikrosekunden");
   EXPECT_EQ(format_no_gain_reason(100000, 32, 90000, std::nullopt),
             "100000 Zugriffe je Sekunde bei Tiefe 32, 90000 bei Tiefe 1 - die Tiefe hat nichts gebracht");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "findings/tables.h"
 #include "json/value.h"
@@ -74,6 +75,38 @@ TEST(EmbeddedTables, GermanTemplatesHaveTheShapeOfTheEnglishOnes) {
       const std::string& de = entry.find("de")->find(part)->as_string();
       EXPECT_EQ(shape_of(en), shape_of(de)) << code << " " << part;
     }
+  }
+}
+
+// Every text in a JSON value, keys and strings alike.
+void collect_texts(const JsonValue& value, std::vector<std::string>& texts) {
+  if (value.kind() == JsonValue::Kind::String) texts.push_back(value.as_string());
+  if (value.is_array()) {
+    for (const JsonValue& element : value.as_array()) collect_texts(element, texts);
+  }
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.as_object()) {
+      texts.push_back(key);
+      collect_texts(member, texts);
+    }
+  }
+}
+
+// What the findings, the help and the notices tell the user names what this program does on
+// Linux: no Windows calls, places, files or tools.
+TEST(EmbeddedTexts, NameNothingThatOnlyWindowsHas) {
+  const std::regex windows_names(
+      R"(\b(ReadFile|WriteFile|CreateFile\w*|DeviceIoControl|QueryPerformance\w+|SetThreadAffinityMask|)"
+      R"(GetLastError|WinHTTP|Windows|Program Files|TDR)\b|\b[A-Z]:\\|\w\.(exe|dll)\b|%[A-Z_]+%|\\\w+\\)");
+  std::vector<std::string> texts;
+  collect_texts(FINDINGS_DATA(), texts);
+  for (const EmbeddedFile& file : embedded_files()) {
+    if (file.path.starts_with("texts/")) texts.emplace_back(file.bytes);
+  }
+  ASSERT_FALSE(texts.empty());
+  for (const std::string& text : texts) {
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(text, found, windows_names)) << found.str() << " in: " << text.substr(0, 200);
   }
 }
 

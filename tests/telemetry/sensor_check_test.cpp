@@ -79,7 +79,7 @@ TEST(SensorCheck, DetectedVendorsDecideTheExtraLines) {
   EXPECT_FALSE(has_amd_card({gpu("nvidia", "GeForce RTX 4070")}));
   EXPECT_EQ(unconnected_vendor_line(gpus),
             "Fuer Intel gibt es im Client keine Telemetriequelle: Intel(R) Arc(TM) A770, Intel(R) UHD 770. Die "
-            "Sensoren haengen an der Intel Graphics Control Library (ControlLib.dll), und die ist nicht angebunden — "
+            "Sensoren liefert unter Linux der Treiber i915 oder xe ueber hwmon, und der ist nicht angebunden — "
             "offener Punkt fuer WP-I1, Begruendung in telemetry/mod bei OHNE_QUELLE. Ein gemessener Lauf traegt "
             "dafuer gpu.no_source:intel:keine_angebundene_quelle.");
   EXPECT_FALSE(unconnected_vendor_line({gpu("amd", "Radeon")}));

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 const char* const NO_VALUE_TAIL = ". Kein Wert statt eines, hinter dem keine Rechnung steht.";
 const char* const DRIVER_ERROR_TEXT =
-    "der Treiber hat waehrend der Messung einen Fehler gemeldet oder das Geraet verloren (TDR)";
+    "der Treiber hat waehrend der Messung einen Fehler gemeldet oder das Geraet verloren (GPU-Reset)";
 
 std::string trimmed_lower(std::string_view text) {
   const std::string_view blanks = " \t\r\n\v\f";

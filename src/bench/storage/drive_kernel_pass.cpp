@@ -121,7 +121,7 @@ void report_temperature(const std::string& title, Storage& drive, const Line& li
 std::string format_queue_stats(const QueueStats& s) {
   return std::to_string(s.submitted) + " Auftraege, im Mittel " + fixed_decimals(s.mean_outstanding, 1) + " von " +
          std::to_string(s.depth) + " beim Betriebssystem ausstehend, " + fixed_decimals(in_call_share(s) * 100, 1) +
-         " % schon im Aufruf erledigt, ReadFile im Mittel " + fixed_decimals(s.readfile_us, 1) + " Mikrosekunden";
+         " % schon im Aufruf erledigt, io_uring_submit im Mittel " + fixed_decimals(s.submit_us, 1) + " Mikrosekunden";
 }
 
 std::string queue_cause_text(const QueueStats& s) {
@@ -133,7 +133,7 @@ std::string queue_cause_text(const QueueStats& s) {
     return "im Mittel standen " + fixed_decimals(s.mean_outstanding, 1) + " Auftraege beim Betriebssystem an - unter dem Client nacheinander bedient";
   }
   return "im Mittel standen nur " + fixed_decimals(s.mean_outstanding, 1) + " von " + std::to_string(s.depth) +
-         " Auftraegen an, ReadFile kehrte nach " + fixed_decimals(s.readfile_us, 0) + " Mikrosekunden zurueck";
+         " Auftraegen an, io_uring_submit kehrte nach " + fixed_decimals(s.submit_us, 0) + " Mikrosekunden zurueck";
 }
 
 std::string format_depth_reason(double median, const QueueStats& s) {

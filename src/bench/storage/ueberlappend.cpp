@@ -121,7 +121,7 @@ QueueStats OverlappedQueue::stats() const {
   stats.completed_in_call = completed_in_call_;
   double divisor = static_cast<double>(submitted_ > 0 ? submitted_ : 1);
   stats.mean_outstanding = static_cast<double>(outstanding_sum_) / divisor;
-  stats.readfile_us = std::chrono::duration<double>(call_time_).count() * 1e6 / divisor;
+  stats.submit_us = std::chrono::duration<double>(call_time_).count() * 1e6 / divisor;
   return stats;
 }
 

@@ -81,7 +81,7 @@ Problem store_problem(const StoreProblem& problem) {
   return {"Cannot write next to the program",
           {display_path(store_dir()) + " is not writable: " + refused.error,
            "Quorvalen keeps its runs next to quorvalen. Please move it into a folder where writing is allowed (not "
-           "Program Files, not the zip folder)."}};
+           "/usr or /opt, not the zip folder)."}};
 }
 
 // A problem before the hardware is known: one "window" report, then the Problem screen.
