@@ -108,9 +108,10 @@ void report(const Kies& k, float t, const Touches& touches) {
 
 void run_share(float share, Arbeiter& pool) {
   Kies k = fixture::gravel_bed(share);
-  std::printf("\nshare %.3f: %zu stones, base radius %.4f m; trap reached at %.3f s, car at rest at %.3f s, "
-              "%.2f m into the trap at rest\n",
+  std::printf("\nshare %.3f: %zu stones, base radius %.4f m, trap %.2f m x %.2f m; trap reached at %.3f s, car at rest "
+              "at %.3f s, %.2f m into the trap at rest\n",
               static_cast<double>(share), k.positions.size(), static_cast<double>(0.026f / std::cbrt(std::max(share, 0.05f))),
+              static_cast<double>(2 * k.trap.half_length), static_cast<double>(2 * k.trap.half_width),
               static_cast<double>(k.path.trap_time), static_cast<double>(k.path.rest_time),
               static_cast<double>(k.path.samples.back().s - k.path.trap_distance));
   std::printf("%5s %6s %6s %7s %8s %8s %8s %8s %8s %8s %9s %9s %8s %6s %8s %6s %7s\n", "t s", "v m/s", "in m", "yaw deg",
