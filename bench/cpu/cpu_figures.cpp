@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     }
     wanted.push_back(arg);
   }
-  const CpuTopology topology = detect_cpu_topology();
+  const CpuTopology topology = narrow_cpu_topology(detect_cpu_topology(), allowed_processors());
   std::optional<AffinityGuard> pin =
       topology.empty() ? std::nullopt : bind_current_thread(topology.front().group, topology.front().lead_processor);
   const int cpu = pin ? static_cast<int>(topology.front().group) * 64 + static_cast<int>(topology.front().lead_processor) : -1;

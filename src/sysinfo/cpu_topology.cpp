@@ -105,6 +105,29 @@ void choose_lead(GroupDraft& draft, const std::vector<CpuSetEntry>& order) {
   if (!order.empty()) draft.group.rank = rank_of(order, chosen->group, chosen->first_processor);
 }
 
+std::uint64_t allowed_in_group(const std::vector<std::uint32_t>& allowed, std::uint16_t group) {
+  std::uint64_t mask = 0;
+  for (std::uint32_t cpu : allowed) {
+    if (cpu / 64 == group) mask |= std::uint64_t{1} << (cpu % 64);
+  }
+  return mask;
+}
+
+// The first processor of the group's first core, passing over processor 0 of group 0 while
+// another core is left; a group without core masks counts each processor as a core.
+std::uint32_t first_lead(const CoreGroup& group) {
+  std::vector<std::uint32_t> firsts;
+  for (std::uint64_t core : group.cores) firsts.push_back(static_cast<std::uint32_t>(std::countr_zero(core)));
+  if (firsts.empty()) {
+    for (std::uint64_t rest = group.mask; rest != 0; rest &= rest - 1) {
+      firsts.push_back(static_cast<std::uint32_t>(std::countr_zero(rest)));
+    }
+  }
+  std::sort(firsts.begin(), firsts.end());
+  if (group.group == 0 && firsts.size() > 1 && firsts.front() == 0) return firsts[1];
+  return firsts.front();
+}
+
 }  // namespace
 
 CpuTopology build_cpu_topology(const std::vector<PhysicalCore>& cores, const std::vector<L3Cache>& caches,
@@ -143,6 +166,29 @@ CpuTopology build_cpu_topology(const std::vector<PhysicalCore>& cores, const std
     topology.push_back(std::move(draft.group));
   }
   return topology;
+}
+
+CpuTopology narrow_cpu_topology(const CpuTopology& topology, const std::vector<std::uint32_t>& allowed) {
+  CpuTopology narrowed;
+  for (CoreGroup group : topology) {
+    const std::uint64_t may = allowed_in_group(allowed, group.group);
+    group.mask &= may;
+    if (group.mask == 0) continue;
+    std::vector<std::uint64_t> cores;
+    for (std::uint64_t core : group.cores) {
+      if ((core & may) != 0) cores.push_back(core & may);
+    }
+    // Siblings need not be neighbours, so a narrowed core may start elsewhere.
+    std::stable_sort(cores.begin(), cores.end(),
+                     [](std::uint64_t a, std::uint64_t b) { return std::countr_zero(a) < std::countr_zero(b); });
+    group.cores = std::move(cores);
+    if (group.lead_processor >= 64 || ((may >> group.lead_processor) & 1) == 0) {
+      group.lead_processor = first_lead(group);
+      group.rank.reset();
+    }
+    narrowed.push_back(std::move(group));
+  }
+  return narrowed;
 }
 
 CpuTopology detect_cpu_topology(const std::filesystem::path& root) {

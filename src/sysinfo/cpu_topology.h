@@ -37,4 +37,10 @@ CpuTopology build_cpu_topology(const std::vector<PhysicalCore>& cores,
                                const std::vector<L3Cache>& caches,
                                const std::vector<CpuSetEntry>& cpu_sets);
 
+// The topology cut down to the processors the process may run on (global numbers, group × 64 +
+// number): groups keep their names, cores keep only their allowed processors, and a group with
+// none drops out. A lead that is not allowed gives way to the group's first allowed core (not
+// processor 0 while another exists); its rank is then unknown.
+CpuTopology narrow_cpu_topology(const CpuTopology& topology, const std::vector<std::uint32_t>& allowed);
+
 }  // namespace quorvalen

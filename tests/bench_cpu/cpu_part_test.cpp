@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -106,52 +107,115 @@ Geruest quick() {
   return g;
 }
 
-// Two real processors without known L3, so the memory kernels take their minimum sizes.
-CpuMachine two_processors(CpuTopology topology) { return CpuMachine{[topology] { return topology; }, 2}; }
+// Processors named by the topology's masks; `allowed` narrows them as a processor mask would.
+CpuMachine machine_of(CpuTopology topology, uint32_t logical_processors, std::vector<uint32_t> allowed) {
+  return CpuMachine{[topology] { return topology; }, logical_processors, std::move(allowed)};
+}
 
-TEST(CpuPart, MeasuresEveryKernelSingleAndMultiThreadWithTheCurve) {
+uint32_t global_number(const CoreGroup& group, uint64_t core) {
+  return group.group * 64u + static_cast<uint32_t>(std::countr_zero(core));
+}
+
+// Two real processors without known L3, so the memory kernels take their minimum sizes.
+CpuMachine two_processors(CpuTopology topology) {
+  std::vector<uint32_t> allowed;
+  for (const CoreGroup& group : topology) {
+    for (uint64_t core : group.cores) allowed.push_back(global_number(group, core));
+  }
+  return machine_of(std::move(topology), 2, std::move(allowed));
+}
+
+std::vector<DroppedCore> mask_notes() {
+  std::vector<DroppedCore> notes;
+  if (auto record = DIAGNOSTICS.take()) {
+    for (const DroppedCore& d : record->dropped) {
+      if (d.core == "prozessormaske") notes.push_back(d);
+    }
+  }
+  return notes;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The whole part on two real processors, once with both allowed and once under a mask that
+// leaves only the first, which is not the group's lead: the kernels, their thread counts and the
+// curve follow the mask.
+TEST(CpuPart, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) {
   const std::optional<CoreGroup> pair = allowed_pair_group();
   if (!pair) GTEST_SKIP() << "needs two processors to run on";
-  quorvalen::Run run;
-  std::vector<std::string> lines;
-  run_cpu_part_on(two_processors({*pair}), run, quick(), false, [&](const std::string& l) { lines.push_back(l); });
+  const uint32_t first = global_number(*pair, pair->cores[0]);
+  const uint32_t second = global_number(*pair, pair->cores[1]);
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> allowed;
+    uint32_t threads;                   // of every all-thread kernel
+    std::vector<uint32_t> curve;        // thread counts of the scaling curve; empty: none
+    uint32_t lead;                      // where the single-thread kernels ran
+    const char* note;                   // the diagnostics' reason; nullptr: no note
+  };
+  const Case cases[] = {
+      {"both allowed", {first, second}, 2, {1, 2}, pair->lead_processor, nullptr},
+      {"only the first allowed", {first}, 1, {}, first % 64,
+       "der Lauf durfte 1 von 2 logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DIAGNOSTICS.take();
+    quorvalen::Run run;
+    std::vector<std::string> lines;
+    run_cpu_part_on(machine_of({*pair}, 2, c.allowed), run, quick(), false,
+                    [&](const std::string& l) { lines.push_back(l); });
 
-  ASSERT_TRUE(run.integrity.workload_hash.has_value());
-  EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
-  ASSERT_TRUE(run.system.background_load.has_value());
-  EXPECT_GE(*run.system.background_load, 0.0);
-  EXPECT_LE(*run.system.background_load, 1.0);
-  ASSERT_EQ(run.system.bench_cores.size(), 1u);
-  EXPECT_EQ(run.system.bench_cores[0].group, "alle");
-  EXPECT_EQ(run.system.bench_cores[0].index, pair->lead_processor);
+    ASSERT_TRUE(run.integrity.workload_hash.has_value());
+    EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
+    ASSERT_TRUE(run.system.background_load.has_value());
+    EXPECT_GE(*run.system.background_load, 0.0);
+    EXPECT_LE(*run.system.background_load, 1.0);
+    ASSERT_EQ(run.system.bench_cores.size(), 1u);
+    EXPECT_EQ(run.system.bench_cores[0].group, "alle");
+    EXPECT_EQ(run.system.bench_cores[0].index, c.lead);
 
-  std::set<std::string> cores;
-  for (const CoreResult& r : run.results) {
-    cores.insert(r.core);
-    EXPECT_GT(r.median, 0) << r.core;
-    EXPECT_GE(r.repeats, 3u) << r.core;
-    EXPECT_EQ(r.raw.size(), r.repeats) << r.core;
-    EXPECT_EQ(r.segments.size(), 4u) << r.core;
-    EXPECT_TRUE(r.params.segment_s.has_value()) << r.core;
-    EXPECT_EQ(r.params.threads, r.core.ends_with("_nt") ? 2u : 1u) << r.core;
-    EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
+    std::set<std::string> cores;
+    for (const CoreResult& r : run.results) {
+      cores.insert(r.core);
+      EXPECT_GT(r.median, 0) << r.core;
+      EXPECT_GE(r.repeats, 3u) << r.core;
+      EXPECT_EQ(r.raw.size(), r.repeats) << r.core;
+      EXPECT_EQ(r.segments.size(), 4u) << r.core;
+      EXPECT_TRUE(r.params.segment_s.has_value()) << r.core;
+      EXPECT_EQ(r.params.threads, r.core.ends_with("_nt") ? c.threads : 1u) << r.core;
+      EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
+    }
+    std::set<std::string> expected;
+    for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress",
+                             "cpu_mem_bw", "cpu_mem_lat"}) {
+      if (name == "cpu_crypto" && !has_aes()) continue;
+      expected.insert(name + "_1t");
+      expected.insert(name + "_nt");
+    }
+    EXPECT_EQ(cores, expected);
+    EXPECT_TRUE(has_line(lines, "cpu_int_scalar, ein Thread (alle)"));
+    EXPECT_TRUE(has_line(lines, "cpu_fp_simd, alle " + std::to_string(c.threads) + " Threads"));
+
+    std::vector<uint32_t> curve;
+    if (run.scaling) {
+      EXPECT_EQ(run.scaling->core, "cpu_fp_simd");
+      for (const ScalingPoint& p : run.scaling->points) curve.push_back(p.threads);
+    }
+    EXPECT_EQ(curve, c.curve);
+
+    const std::vector<DroppedCore> notes = mask_notes();
+    if (c.note) {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].reason, c.note);
+      EXPECT_TRUE(has_line(lines, "Prozessormaske: der Lauf darf 1 von 2 logischen Prozessoren nutzen und misst nur "
+                                  "auf diesen"));
+    } else {
+      EXPECT_TRUE(notes.empty());
+    }
   }
-  std::set<std::string> expected;
-  for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress", "cpu_mem_bw",
-                           "cpu_mem_lat"}) {
-    if (name == "cpu_crypto" && !has_aes()) continue;
-    expected.insert(name + "_1t");
-    expected.insert(name + "_nt");
-  }
-  EXPECT_EQ(cores, expected);
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "cpu_int_scalar, ein Thread (alle)") != lines.end(), true);
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "cpu_fp_simd, alle 2 Threads") != lines.end(), true);
-
-  ASSERT_TRUE(run.scaling.has_value());
-  EXPECT_EQ(run.scaling->core, "cpu_fp_simd");
-  ASSERT_EQ(run.scaling->points.size(), 2u);
-  EXPECT_EQ(run.scaling->points[0].threads, 1u);
-  EXPECT_EQ(run.scaling->points[1].threads, 2u);
 }
 
 TEST(CpuPart, SingleThreadOnlyOnAHybridProcessorWithoutAes) {
@@ -186,6 +250,27 @@ TEST(CpuPart, SingleThreadOnlyOnAHybridProcessorWithoutAes) {
   EXPECT_FALSE(run.scaling.has_value());
   EXPECT_EQ(lines.back(), "Vielthread-Kerne und Skalierungskurve uebersprungen (Teillauf)");
   EXPECT_EQ(TELEMETRY_PROBE_CPU.load(), -1);
+}
+
+TEST(CpuPart, AMaskThatLeavesOneGroupOfAHybridProcessorKeepsTheGroupsName) {
+  DIAGNOSTICS.take();
+  quorvalen::Run run;
+  auto sink = std::make_unique<StepSink>();
+  StepSink* seen = sink.get();
+  install_progress_sink(std::move(sink));
+  run_cpu_part_on(machine_of({fixture_group("p-kerne", {0x1}, std::nullopt, 0, 1),
+                              fixture_group("e-kerne", {0x2}, std::nullopt, 0, 0)},
+                             2, {0}),
+                  run, quick(), true, [](const std::string&) {});
+  auto planned = seen->planned;
+  install_progress_sink(nullptr);
+
+  EXPECT_EQ(planned, (std::vector<std::pair<uint8_t, uint64_t>>{{0, 7}, {1, 2}}));
+  ASSERT_EQ(run.system.bench_cores.size(), 1u);
+  EXPECT_EQ(run.system.bench_cores[0].group, "p-kerne");
+  EXPECT_FALSE(run.results.empty());
+  for (const CoreResult& r : run.results) EXPECT_TRUE(r.core.ends_with("_1t_p-kerne")) << r.core;
+  EXPECT_EQ(mask_notes().size(), 1u);
 }
 
 TEST(CpuPart, StopRequestEndsBeforeMeasuring) {

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <fstream>
+#include <sstream>
 
 namespace quorvalen {
 namespace {
@@ -169,6 +170,61 @@ TEST(CpuTopology, SysfsProcessorsBeyondSixtyFourFormTheirOwnGroups) {
 TEST(CpuTopology, NoTopologyFilesGiveNoGroups) {
   EXPECT_TRUE(detect_cpu_topology(DATA / "vm").empty());
   EXPECT_TRUE(detect_cpu_topology(DATA / "missing").empty());
+}
+
+std::string rank_text(const CoreGroup& g) { return g.rank ? std::to_string(*g.rank) : "-"; }
+
+// One group as "name mask lead rank cores", in hexadecimal masks; "-" for an unknown rank.
+std::string summary(const CoreGroup& g) {
+  std::ostringstream text;
+  text << g.name << " " << std::hex << g.mask << std::dec << " " << g.lead_processor << " " << rank_text(g) << std::hex;
+  for (std::uint64_t core : g.cores) text << " " << core;
+  return text.str();
+}
+
+std::vector<std::string> summaries(const CpuTopology& topology) {
+  std::vector<std::string> out;
+  for (const CoreGroup& g : topology) out.push_back(summary(g));
+  return out;
+}
+
+std::vector<std::uint32_t> up_to(std::uint32_t n) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t cpu = 0; cpu < n; ++cpu) out.push_back(cpu);
+  return out;
+}
+
+TEST(CpuTopology, NarrowedToTheProcessorsAMaskAllows) {
+  const CpuTopology laptop = detect_cpu_topology(DATA / "laptop");    // p-kerne 0-3 (lead 2), e-kerne 4-7
+  const CpuTopology desktop = detect_cpu_topology(DATA / "desktop");  // siblings k and k+4
+  const CpuTopology server = build_cpu_topology(cores(0, 96, 1, 0), {cache(0xFFFFFFFFFFFFFFFFull, 1024, 0),
+                                                                     cache(0xFFFFFFFFull, 1024, 1)}, {});
+  CoreGroup no_core_masks;
+  no_core_masks.name = "alle";
+  no_core_masks.mask = 0b1011;
+  struct Case {
+    const char* what;
+    CpuTopology topology;
+    std::vector<std::uint32_t> allowed;
+    std::vector<std::string> groups;
+  };
+  const Case cases[] = {
+      {"every processor allowed: unchanged", laptop, up_to(8), {"p-kerne f 2 0 3 c", "e-kerne f0 4 4 10 20 40 80"}},
+      {"a group with no allowed processor drops out, the other keeps its name", laptop, {4, 5},
+       {"e-kerne 30 4 4 10 20"}},
+      {"an excluded lead gives way to the first allowed core, processor 0 last", laptop, {0, 1, 3, 5, 6},
+       {"p-kerne b 3 - 3 8", "e-kerne 60 5 - 20 40"}},
+      {"processor 0 alone still leads", desktop, {0}, {"ccd1 1 0 - 1"}},
+      {"siblings apart: the narrowed cores are sorted again", desktop, {4, 1},
+       {"ccd1 12 1 " + rank_text(desktop[0]) + " 2 10"}},
+      {"a second processor group narrows by its own numbers", server, {70}, {"ccd1 40 6 - 40"}},
+      {"no core masks: the allowed processors of the group's mask", {no_core_masks}, {1, 3}, {"alle a 1 -"}},
+      {"nothing allowed: no group", laptop, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(summaries(narrow_cpu_topology(c.topology, c.allowed)), c.groups);
+  }
 }
 
 TEST(CpuTopology, ThisMachineHasItsProcessors) {

@@ -37,6 +37,22 @@ double mean_of(const std::vector<double>& values) {
   return sum / static_cast<double>(values.size());
 }
 
+// The machine's core groups as far as the process may run on them.
+CpuTopology measured_groups(const CpuMachine& machine) { return narrow_cpu_topology(machine.topology(), machine.allowed); }
+
+uint64_t usable_processors(const CpuMachine& machine) { return std::max<uint64_t>(machine.allowed.size(), 1); }
+
+// A processor mask (taskset, a container's CPU set) leaves the run fewer processors than the
+// machine has; the record says so, since its hardware still names the whole machine.
+void note_processor_mask(const CpuMachine& machine, const LogCallback& log) {
+  const uint64_t usable = usable_processors(machine);
+  if (usable >= machine.logical_processors) return;
+  const std::string share = std::to_string(usable) + " von " + std::to_string(machine.logical_processors);
+  log("Prozessormaske: der Lauf darf " + share + " logischen Prozessoren nutzen und misst nur auf diesen");
+  note_dropped_core("prozessormaske", "der Lauf durfte " + share +
+                                          " logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen");
+}
+
 std::optional<AffinityGuard> bind_to_group(const CoreGroup& group) {
   return bind_current_thread(group.group, group.lead_processor);
 }
@@ -55,10 +71,10 @@ void announce_step(std::string_view kernel_name, const std::string& step_id) {
 double run_precheck_worker(uint64_t index, Dauer dauer) { return integer_probe_rate(time_seed() ^ (index << 32), dauer); }
 
 double measure_background_load(const CpuMachine& machine, const LogCallback& log) {
-  const uint64_t n = machine.logical_processors;
+  const uint64_t n = usable_processors(machine);
   if (n < 2) return 0.0;
   std::vector<double> probes;
-  for (const CoreGroup& group : machine.topology()) {
+  for (const CoreGroup& group : measured_groups(machine)) {
     auto pin = bind_to_group(group);
     probes.push_back(integer_probe_rate(time_seed(), PROBE_DAUER));
   }
@@ -94,10 +110,12 @@ void keep_measured(Run& run, CoreResult result, const LogCallback& log) {
   note_dropped_core(result.core, "kein Messwert - keine Wiederholung ergab einen Wert ueber 0");
 }
 
-// Returns false when a stop was requested.
-bool run_single_thread_kernels(const CpuTopology& groups, Run& run, const Geruest& geruest, const LogCallback& log) {
+// Returns false when a stop was requested. On a machine of several groups every result names
+// its group, also when the processor mask leaves only one of them.
+bool run_single_thread_kernels(const CpuTopology& groups, bool named_groups, Run& run, const Geruest& geruest,
+                               const LogCallback& log) {
   for (const CoreGroup& group : groups) {
-    const std::string suffix = groups.size() == 1 ? "1t" : "1t_" + group.name;
+    const std::string suffix = named_groups ? "1t_" + group.name : "1t";
     for (const CpuKernelRow& row : CPU_KERNELS) {
       if (STOP_REQUESTED.load()) return false;
       announce_step(row.name, std::string(row.name) + "_" + suffix);
@@ -121,8 +139,10 @@ bool run_single_thread_kernels(const CpuTopology& groups, Run& run, const Gerues
   return true;
 }
 
+// The threads are not placed: they inherit the process's affinity, so they stay on the
+// processors it allows.
 bool run_multi_thread_kernels(const CpuMachine& machine, Run& run, const Geruest& geruest, const LogCallback& log) {
-  const ThreadPlan plan = plan_thread_placement(std::max<uint64_t>(machine.logical_processors, 1), machine.topology());
+  const ThreadPlan plan = plan_thread_placement(usable_processors(machine), measured_groups(machine));
   const std::string slots = std::to_string(plan.processors.size());
   log("Vielthread-Kerne: " + slots + " Threads, ungebunden");
   for (const CpuKernelRow& row : CPU_KERNELS) {
@@ -179,7 +199,12 @@ void drop_implausible_bandwidth(Run& run, const LogCallback& log) {
 }
 
 CpuMachine this_machine() {
-  return CpuMachine{[] { return detect_cpu_topology(); }, logical_processor_count()};
+  CpuMachine machine{[] { return detect_cpu_topology(); }, logical_processor_count(), allowed_processors()};
+  if (machine.allowed.empty()) {
+    // The affinity could not be read: the whole machine, as the processor count says.
+    for (uint32_t cpu = 0; cpu < machine.logical_processors; ++cpu) machine.allowed.push_back(cpu);
+  }
+  return machine;
 }
 
 void run_cpu_part(Run& run, const Geruest& geruest, bool single_thread_only, const LogCallback& log) {
@@ -189,12 +214,14 @@ void run_cpu_part(Run& run, const Geruest& geruest, bool single_thread_only, con
 void run_cpu_part_on(const CpuMachine& machine, Run& run, const Geruest& geruest, bool single_thread_only,
                      const LogCallback& log) {
   record_workload_hash(run);
+  note_processor_mask(machine, log);
   log("Vorpruefung: wie beschaeftigt ist der Rechner?");
   emit_progress(StepStarted{PANEL_PROCESSOR, "vorpruefung"});
   run.system.background_load = measure_background_load(machine, log);
 
-  const CpuTopology groups = machine.topology();
-  const uint64_t n = machine.logical_processors;
+  const bool named_groups = machine.topology().size() > 1;
+  const CpuTopology groups = measured_groups(machine);
+  const uint64_t n = usable_processors(machine);
   auto [processor_steps, memory_steps] = planned_step_counts(groups.size(), n, !single_thread_only);
   emit_progress(StepsPlanned{PANEL_PROCESSOR, processor_steps});
   emit_progress(StepsPlanned{PANEL_MEMORY, memory_steps});
@@ -207,7 +234,7 @@ void run_cpu_part_on(const CpuMachine& machine, Run& run, const Geruest& geruest
     integer_probe_rate(time_seed(), VORLAUF_DAUER);
   }
 
-  if (!run_single_thread_kernels(groups, run, geruest, log)) return;
+  if (!run_single_thread_kernels(groups, named_groups, run, geruest, log)) return;
 
   if (single_thread_only) {
     log("Vielthread-Kerne und Skalierungskurve uebersprungen (Teillauf)");
@@ -217,7 +244,7 @@ void run_cpu_part_on(const CpuMachine& machine, Run& run, const Geruest& geruest
       if (STOP_REQUESTED.load()) return;
       log("Skalierung ueber 1, 2, 4, ... Threads");
       emit_progress(StepStarted{PANEL_PROCESSOR, "skalierungskurve"});
-      run.scaling = measure_scaling(geruest, std::max<uint64_t>(n, 1), log, machine.topology());
+      run.scaling = measure_scaling(geruest, n, log, measured_groups(machine));
     }
   }
   drop_implausible_bandwidth(run, log);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "bench/geruest.h"
 #include "run_record/run.h"
@@ -18,13 +19,15 @@ namespace quorvalen {
 // when STOP_REQUESTED is set at a check point. All threads it starts are joined.
 void run_cpu_part(Run& run, const Geruest& geruest, bool single_thread_only, const LogCallback& log);
 
-// The machine the part measures: its topology (read afresh at each use) and processor count.
+// The machine the part measures: its topology (read afresh at each use), its processor count
+// and the processors the process may run on. The part measures on those alone.
 struct CpuMachine {
   std::function<CpuTopology()> topology;
   uint32_t logical_processors = 1;
+  std::vector<uint32_t> allowed;  // global numbers (group × 64 + number), ascending; never empty
 };
 
-// This machine.
+// This machine, as the calling thread's affinity (a container's CPU set included) lets it be used.
 CpuMachine this_machine();
 
 void run_cpu_part_on(const CpuMachine& machine, Run& run, const Geruest& geruest, bool single_thread_only,

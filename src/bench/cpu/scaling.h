@@ -1,4 +1,4 @@
-// The scaling curve: cpu_fp_simd on 1, 2, 4, ... threads up to all logical processors, bound to
+// The scaling curve: cpu_fp_simd on 1, 2, 4, ... threads up to all processors the run may use, bound to
 // processors in a fixed order (cores before their second threads, faster classes first, the core
 // holding processor 0 last), or unbound with the reason when binding cannot be trusted.
 #pragma once

@@ -8,15 +8,6 @@
 namespace quorvalen {
 namespace {
 
-// The allowed processors of one group as a 64-bit mask.
-uint64_t allowed_mask(const std::vector<uint32_t>& allowed, uint16_t group) {
-  uint64_t mask = 0;
-  for (uint32_t cpu : allowed) {
-    if (cpu / 64 == group) mask |= uint64_t{1} << (cpu % 64);
-  }
-  return mask;
-}
-
 std::vector<uint64_t> set_bits(uint64_t mask) {
   std::vector<uint64_t> bits;
   for (; mask != 0; mask &= mask - 1) bits.push_back(static_cast<uint64_t>(std::countr_zero(mask)));
@@ -52,17 +43,7 @@ PlanClass plan_class(const CoreGroup& cluster, uint64_t index) {
 }  // namespace
 
 std::vector<PlanClass> plan_physics_threads(const CpuTopology& topology, const std::vector<uint32_t>& allowed) {
-  std::vector<CoreGroup> kept;
-  for (CoreGroup cluster : topology) {
-    const uint64_t may = allowed_mask(allowed, cluster.group);
-    cluster.mask &= may;
-    std::vector<uint64_t> cores;
-    for (uint64_t core : cluster.cores) {
-      if ((core & may) != 0) cores.push_back(core & may);
-    }
-    cluster.cores = std::move(cores);
-    if (cluster.mask != 0) kept.push_back(std::move(cluster));
-  }
+  CpuTopology kept = narrow_cpu_topology(topology, allowed);
   if (kept.empty()) {
     PlanClass only;
     only.name = topology.empty() ? "alle" : topology.front().name;
