@@ -25,7 +25,7 @@ int run_program(const std::vector<std::string>& arguments) {
                           std_handle_kind(STDERR_FILENO)};
   const bool caller_terminal = caller_terminal_available();
   const bool has_arguments = !arguments.empty();
-  const StartMode mode = decide_start_mode(has_arguments, kinds);
+  const StartMode mode = decide_start_mode(has_arguments, kinds, desktop_named());
 
   if (mode == StartMode::Window) {
     point_std_handles_at_null();

@@ -1,5 +1,7 @@
 #include "main/start_mode.h"
 
+#include <cstdlib>
+
 #include "util/decimal.h"
 
 namespace quorvalen {
@@ -20,9 +22,19 @@ std::optional<GuardStart> guard_handover(const std::vector<std::string>& argumen
   return GuardStart{*pid, arguments[2]};
 }
 
-StartMode decide_start_mode(bool has_arguments, const HandleKinds& kinds) {
+StartMode decide_start_mode(bool has_arguments, const HandleKinds& kinds, bool desktop) {
   auto quiet = [](StdHandleKind kind) { return kind == StdHandleKind::None || kind == StdHandleKind::Console; };
-  return !has_arguments && quiet(kinds.output) && quiet(kinds.error) ? StartMode::Window : StartMode::Console;
+  return desktop && !has_arguments && quiet(kinds.output) && quiet(kinds.error) ? StartMode::Window
+                                                                                : StartMode::Console;
+}
+
+bool desktop_named() {
+  // An empty value names no display either.
+  auto named = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
 bool output_redirected(const HandleKinds& kinds) { return is_redirected(kinds.output) || is_redirected(kinds.error); }

@@ -27,8 +27,13 @@ struct HandleKinds {
   StdHandleKind error = StdHandleKind::None;
 };
 
-// A window start: no arguments and neither output handle redirected.
-StartMode decide_start_mode(bool has_arguments, const HandleKinds& kinds);
+// A window start: no arguments, neither output handle redirected, and a desktop to show the
+// window on.
+StartMode decide_start_mode(bool has_arguments, const HandleKinds& kinds, bool desktop);
+
+// DISPLAY or WAYLAND_DISPLAY names a display. Without either (an SSH login, a server) there is
+// no desktop, and no window to fail to open.
+bool desktop_named();
 
 // Standard output or standard error is a file, a pipe or a device.
 bool output_redirected(const HandleKinds& kinds);

@@ -40,16 +40,31 @@ TEST(ModeDisplay, RedirectedOutputIsAConsoleStart) {
 }
 
 TEST(ModeDisplay, NoHandlesAndNoArgumentsIsAWindowStart) {
-  Started started = run_binary({.env = {{"QUORVALEN_MODUS_ZEIGEN", "1"}},
+  Started started = run_binary({.env = {{"QUORVALEN_MODUS_ZEIGEN", "1"}, {"DISPLAY", ":0"}},
                                 .in = Handle::Closed,
                                 .out = Handle::Closed,
                                 .err = Handle::Closed});
   EXPECT_EQ(started.exit_code, 20);
 }
 
-TEST(ModeDisplay, NoArgumentsOnATerminalIsAWindowStart) {
-  Started started = run_binary({.env = {{"QUORVALEN_MODUS_ZEIGEN", ""}}, .out = Handle::Terminal, .err = Handle::Terminal});
-  EXPECT_EQ(started.exit_code, 20);
+TEST(ModeDisplay, NoArgumentsOnATerminalIsAWindowStartWhereADisplayIsNamed) {
+  // The display is only named here: the mode display ends before anything opens it.
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{{"DISPLAY", ":0"}}, {"WAYLAND_DISPLAY"}, 20},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {"DISPLAY"}, 20},
+      {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 21},             // an SSH login, a server
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {}, 21},  // empty names no display
+  };
+  for (const Case& c : cases) {
+    Launch launch{.env = c.env, .unset = c.unset, .out = Handle::Terminal, .err = Handle::Terminal};
+    launch.env["QUORVALEN_MODUS_ZEIGEN"] = "";
+    EXPECT_EQ(run_binary(launch).exit_code, c.exit_code) << testing::PrintToString(c.env);
+  }
 }
 
 TEST(ModeDisplay, OutputToNullIsADeviceAndStaysThere) {

@@ -22,26 +22,30 @@ TEST(GuardHandover, OnlyTheExactFormStartsTheGuard) {
   for (const auto& args : refused) EXPECT_FALSE(guard_handover(args).has_value()) << testing::PrintToString(args);
 }
 
-TEST(StartMode, WindowOnlyWithoutArgumentsAndUnredirectedOutput) {
+TEST(StartMode, WindowOnlyWithoutArgumentsAndUnredirectedOutputOnADesktop) {
   struct Case {
     bool args;
     K out;
     K err;
+    bool desktop;
     StartMode mode;
     bool redirected;
   };
   const Case cases[] = {
-      {false, K::None, K::None, StartMode::Window, false},
-      {false, K::Console, K::Console, StartMode::Window, false},
-      {false, K::None, K::Console, StartMode::Window, false},
-      {true, K::Console, K::Console, StartMode::Console, false},
-      {false, K::File, K::Console, StartMode::Console, true},
-      {false, K::Console, K::Pipe, StartMode::Console, true},
-      {false, K::Device, K::Device, StartMode::Console, true},
+      {false, K::None, K::None, true, StartMode::Window, false},
+      {false, K::Console, K::Console, true, StartMode::Window, false},
+      {false, K::None, K::Console, true, StartMode::Window, false},
+      {true, K::Console, K::Console, true, StartMode::Console, false},
+      {false, K::File, K::Console, true, StartMode::Console, true},
+      {false, K::Console, K::Pipe, true, StartMode::Console, true},
+      {false, K::Device, K::Device, true, StartMode::Console, true},
+      // No display named: nothing to open a window on.
+      {false, K::Console, K::Console, false, StartMode::Console, false},
+      {false, K::None, K::None, false, StartMode::Console, false},
   };
   for (const Case& c : cases) {
     HandleKinds kinds{K::Pipe, c.out, c.err};
-    EXPECT_EQ(decide_start_mode(c.args, kinds), c.mode);
+    EXPECT_EQ(decide_start_mode(c.args, kinds, c.desktop), c.mode);
     EXPECT_EQ(output_redirected(kinds), c.redirected);
   }
 }

@@ -359,25 +359,56 @@ TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
   }
 }
 
-TEST_F(WindowRun, WithoutADisplayTheConsoleRunsAndTheWindowIsReported) {
-  start({}, false, true);
-  const std::string output = program_->terminal_output_until("Press Enter", 60s);
-  const std::string line = "Das Fenster laesst sich nicht oeffnen (x11 not available) - der Lauf geht in der Konsole.";
-  const std::size_t fallback = output.find(line + "\r\n");
-  ASSERT_NE(fallback, std::string::npos) << output;
-  EXPECT_NE(output.find("Quorvalen 1.1.2 (Messverfahren 23)", fallback), std::string::npos) << output;
-  program_->send_signal(SIGINT);  // at the start prompt: no run exists yet
-  EXPECT_TRUE(program_->wait_for_exit(60s));
+// The console run that a start without a window goes on with: its first lines up to the start
+// prompt, then Ctrl+C there, where no run exists yet.
+std::string console_until_prompt(WindowProgram& program) {
+  const std::string output = program.terminal_output_until("Press Enter", 60s);
+  program.send_signal(SIGINT);
+  EXPECT_TRUE(program.wait_for_exit(60s));
+  return output;
+}
 
+std::vector<JsonValue> fault_reports(const fs::path& store) {
   std::vector<JsonValue> reports;
-  for (const auto& entry : fs::directory_iterator(store() / "reports")) {
+  std::error_code none;
+  for (const auto& entry : fs::directory_iterator(store / "reports", none)) {
     auto parsed = parse_json(e2e::read_whole(entry.path()));
-    ASSERT_TRUE(parsed.ok()) << entry.path();
-    reports.push_back(std::move(parsed).value());
+    EXPECT_TRUE(parsed.ok()) << entry.path();
+    if (parsed.ok()) reports.push_back(std::move(parsed).value());
   }
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].find("kind")->as_string(), "window");
-  EXPECT_EQ(reports[0].find("chain")->as_string(), line);
+  return reports;
+}
+
+TEST_F(WindowRun, WithoutADisplayTheConsoleRunsWithoutAWordAboutTheWindow) {
+  start({}, false, true);  // neither DISPLAY nor WAYLAND_DISPLAY
+  const std::string output = console_until_prompt(*program_);
+  EXPECT_EQ(output.find("Quorvalen 1.1.2 (Messverfahren 23)"), 0u) << output;
+  EXPECT_EQ(output.find("Fenster"), std::string::npos) << output;
+  EXPECT_TRUE(fault_reports(store()).empty());
+}
+
+TEST_F(WindowRun, ADisplayThatCannotBeOpenedIsSaidAndReported) {
+  const std::vector<std::pair<std::map<std::string, std::string>, bool>> named_but_unusable = {
+      {{{"DISPLAY", xvfb_.display() + ".7"}}, true},              // the server has no such screen
+      {{{"WAYLAND_DISPLAY", "wayland-quorvalen-test"}}, false},  // a desktop the window cannot use
+  };
+  for (const auto& [env, with_display] : named_but_unusable) {
+    SCOPED_TRACE(env.begin()->first);
+    start(env, with_display, true);
+    const std::string output = console_until_prompt(*program_);
+    const std::string opening = "Das Fenster laesst sich nicht oeffnen (";
+    const std::size_t at = output.find(opening);
+    ASSERT_EQ(at, 0u) << output;
+    const std::string line = output.substr(0, output.find("\r\n"));
+    EXPECT_NE(line.find(") - der Lauf geht in der Konsole."), std::string::npos) << line;
+    EXPECT_NE(output.find("Quorvalen 1.1.2 (Messverfahren 23)", line.size()), std::string::npos) << output;
+
+    const std::vector<JsonValue> reports = fault_reports(store());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("kind")->as_string(), "window");
+    EXPECT_EQ(reports[0].find("chain")->as_string(), line);
+    fs::remove_all(store() / "reports");
+  }
 }
 
 }  // namespace
