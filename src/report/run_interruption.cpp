@@ -96,12 +96,16 @@ void RunInterruption::watch() {
 }
 
 void RunInterruption::end_at_once(int signal_number) {
+  print_error_text(interrupted_run_text(signal_number, kept_now()));
+  leave_after_interrupt(signal_number);
+}
+
+void leave_after_interrupt(int signal_number) {
   remove_test_folders_now();
   end_keep_awake_now();
   end_guard_pipe();
   (void)remove_empty_store_dirs();
   remove_own_temp_folder_if_empty();
-  print_error_text(interrupted_run_text(signal_number, kept_now()));
   // The other threads may hold any lock: nothing of the normal way out may run.
   ::_exit(interrupt_exit_code(signal_number));
 }

@@ -68,4 +68,10 @@ std::string interrupted_run_text(int signal_number, RunKept kept);
 // 128 + the signal of an interrupted run, 0 when no run was interrupted.
 int interrupted_exit_code();
 
+// The way out of a process whose run cannot wait for its next check point, from any thread
+// while the others may hold any lock: removes the drive test folders, ends the keep-awake
+// child, tells the guard the run ended, removes the empty folders and exits with 128 + the
+// signal.
+[[noreturn]] void leave_after_interrupt(int signal_number);
+
 }  // namespace quorvalen

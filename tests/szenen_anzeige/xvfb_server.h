@@ -37,17 +37,21 @@ class XvfbServer {
     close(rohr[0]);
     if (gelesen > 1) display_ = ":" + std::string(puffer, gelesen - 1);
   }
-  ~XvfbServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~XvfbServer() { stop(SIGTERM); }
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   // ":N", or empty when the server did not start.
   const std::string& display() const { return display_; }
+
+  // Ends the server with the signal and waits until it has gone; its clients lose their
+  // connection as in a logout or a crash of the server (SIGKILL).
+  void stop(int signal_number) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal_number);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "ui/fenster/verbindungsabbruch.h"
+
 namespace quorvalen::ui {
 
 struct PostGate {
@@ -25,6 +27,7 @@ Ergebnis<std::unique_ptr<EreignisSchleife>> EreignisSchleife::open() {
   if (LOOP_MADE.exchange(true)) return fehler("an event loop exists already in this process");
   // The scene presenter draws into a window of this X connection from its own thread.
   XInitThreads();
+  install_display_loss_handler();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   // Signals keep their usual effect; the canvas needs no GL context to be shown.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plattform/embedded.h"
+#include "ui/fenster/verbindungsabbruch.h"
 #include "ui/leinwand/zahlen.h"
 #include "ui/marke/marke.h"
 #include "ui/png/png.h"
@@ -86,6 +87,7 @@ Ergebnis<std::unique_ptr<Hauptfenster>> Hauptfenster::create() {
   }
   w->display_ = info.info.x11.display;
   w->xid_ = info.info.x11.window;
+  watch_display_connection(w->display_);
   w->hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   w->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
 

@@ -411,5 +411,103 @@ TEST_F(WindowRun, ADisplayThatCannotBeOpenedIsSaidAndReported) {
   }
 }
 
+// The X server goes away under a running program, as in a logout or a crash of the server.
+class DisplayLoss : public WindowRun {
+ protected:
+  void lose_display() {
+    x_.reset();  // the test's own connection first: Xlib ends a client whose server vanished
+    xvfb_.stop(SIGKILL);
+  }
+
+  // Gone as a hang-up ends a run: within seconds, with 129, no crash, nothing left behind and
+  // no fault report.
+  void expect_ended_as_a_hang_up() {
+    EXPECT_EQ(program_->wait_for_exit(10s * QUORVALEN_TEST_TIME_FACTOR), 128 + SIGHUP);
+    expect_nothing_left();
+    EXPECT_TRUE(fault_reports(store()).empty());
+  }
+
+  void start_measuring() {
+    press("Return");
+    ASSERT_TRUE(wait_for_screen({ready(), message::PartStarted{Section::Processor}}, 60s)) << "no measuring screen";
+  }
+
+  // The presenter has drawn a scene picture into the child window.
+  bool scene_picture_shown() {
+    const std::vector<std::uint64_t> children = x_->mapped_children(window_);
+    if (children.empty()) return false;
+    const auto main_box = x_->box(window_);
+    const auto child_box = x_->box(children.front());
+    if (!main_box || !child_box) return false;
+    const std::vector<std::uint32_t> pixels =
+        test_support::region(shown(), child_box->x - main_box->x, child_box->y - main_box->y,
+                             static_cast<int>(child_box->width), static_cast<int>(child_box->height));
+    return !pixels.empty() && !one_colour(pixels);
+  }
+
+  std::vector<fs::path> saved_runs() const {
+    std::vector<fs::path> runs;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(store(), none)) {
+      if (entry.path().extension() == ".json") runs.push_back(entry.path());
+    }
+    return runs;
+  }
+};
+
+TEST_F(DisplayLoss, OnTheReadyScreen) {
+  start();
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  lose_display();
+  expect_ended_as_a_hang_up();
+}
+
+TEST_F(DisplayLoss, WhileTheProcessorIsMeasured) {
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});  // the processor part takes a while
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  start_measuring();
+  lose_display();
+  expect_ended_as_a_hang_up();
+  EXPECT_TRUE(saved_runs().empty());
+}
+
+TEST_F(DisplayLoss, WhileAGraphicsSceneIsPresented) {
+  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  start_measuring();
+  bool presented = false;
+  for (const Clock::time_point limit = Clock::now() + 600s * QUORVALEN_TEST_TIME_FACTOR;
+       !presented && Clock::now() < limit;) {
+    ASSERT_FALSE(program_->wait_for_exit(0ms)) << "the program ended before a scene showed";
+    presented = scene_picture_shown();
+    if (!presented) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(presented) << "no scene picture in the child window";
+  lose_display();
+  expect_ended_as_a_hang_up();
+  EXPECT_TRUE(saved_runs().empty());
+}
+
+TEST_F(DisplayLoss, OnThePageAfterTheRunTheSavedRunStays) {
+  start();
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  click(reference({ready()}), ControlId::ToggleScenes);
+  start_measuring();
+  ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 600s * QUORVALEN_TEST_TIME_FACTOR))
+      << "the not-sent notice did not show; exit code " << program_->wait_for_exit(0ms).value_or(-1);
+  const std::vector<fs::path> runs = saved_runs();
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string saved = e2e::read_whole(runs.front());
+
+  lose_display();
+  expect_ended_as_a_hang_up();
+  EXPECT_EQ(saved_runs(), runs);
+  EXPECT_EQ(e2e::read_whole(runs.front()), saved);
+}
+
 }  // namespace
 }  // namespace quorvalen::ui
