@@ -14,6 +14,7 @@
 
 #include "../messuhr.h"
 #include "../szenen_start.h"
+#include "bench/statistics.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -30,10 +31,7 @@ namespace {
 
 struct Reihe {
   std::vector<double> werte;
-  double median() {
-    std::sort(werte.begin(), werte.end());
-    return werte.empty() ? 0 : werte[werte.size() / 2];
-  }
+  double median() const { return quorvalen::median(werte); }
   double max() const { return werte.empty() ? 0 : *std::max_element(werte.begin(), werte.end()); }
 };
 

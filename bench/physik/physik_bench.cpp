@@ -23,16 +23,17 @@
 #include <vector>
 
 #include "../messuhr.h"
+#include "bench/statistics.h"
 #include "szenen/physik/plan.h"
 #include "szenen/sieger/choreografie.h"
 #include "szenen_physik/physik_fixtures.h"
+#include "util/elapsed.h"
 
 using namespace quorvalen;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
 uint64_t status_kib(const char* key) {
@@ -213,8 +214,7 @@ double median_seconds(int repeats, Run run) {
     run();
     times.push_back(seconds_since(start));
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return median(times);
 }
 
 // The keys of a droplet block like the fluid's: 93³ droplets 8 mm apart, as the key pass hashes them.

@@ -18,6 +18,7 @@
 
 #include "../messuhr.h"
 #include "../szenen_start.h"
+#include "bench/statistics.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -29,12 +30,6 @@ using namespace quorvalen;
 namespace {
 
 constexpr std::uint32_t BREITE = 640, HOEHE = 360;
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

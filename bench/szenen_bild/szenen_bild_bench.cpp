@@ -17,6 +17,7 @@
 
 #include "../messuhr.h"
 #include "../szenen_start.h"
+#include "bench/statistics.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
@@ -24,15 +25,6 @@
 #include "szenen/welt/welt.h"
 
 using namespace quorvalen;
-
-namespace {
-
-double median(std::vector<double> werte) {
-  std::sort(werte.begin(), werte.end());
-  return werte[werte.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int bilder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

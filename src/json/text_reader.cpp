@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "json/utf8.h"
+#include "util/utf8.h"
 
 namespace quorvalen {
 
@@ -17,24 +18,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // from_chars reports out-of-range for both overflow and underflow; only overflow is an
@@ -265,7 +248,7 @@ void JsonTextReader::append_escape(std::string& out) {
     if (low < 0xDC00 || low > 0xDFFF) fail(JsonErrorKind::Syntax, "einzelnes Surrogat in Escape-Folge");
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_code_point(out, cp);
+  append_utf8(out, cp);
 }
 
 void JsonTextReader::append_utf8_sequence(std::string& out) {

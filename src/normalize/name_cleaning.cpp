@@ -4,19 +4,16 @@
 #include <limits>
 #include <regex>
 
+#include "util/utf8.h"
+
 namespace quorvalen {
 namespace {
-
-bool is_unicode_white_space(wchar_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 std::wstring trim_wide(const std::wstring& text) {
   std::size_t first = 0;
   std::size_t last = text.size();
-  while (first < last && is_unicode_white_space(text[first])) ++first;
-  while (last > first && is_unicode_white_space(text[last - 1])) --last;
+  while (first < last && is_white_space(static_cast<char32_t>(text[first]))) ++first;
+  while (last > first && is_white_space(static_cast<char32_t>(text[last - 1]))) --last;
   return text.substr(first, last - first);
 }
 

@@ -3,44 +3,24 @@
 #include <locale>
 
 #include "json/utf8.h"
+#include "util/utf8.h"
 
 namespace quorvalen {
 
 std::wstring utf8_to_wide(std::string_view text) {
+  // Repaired first, with the replacement rule of every record text.
   const std::string valid = to_valid_utf8(text);
   std::wstring wide;
-  std::size_t i = 0;
-  while (i < valid.size()) {
-    const auto lead = static_cast<unsigned char>(valid[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-    wide.push_back(static_cast<wchar_t>(code));
-    i += length;
-  }
+  for (std::size_t pos = 0; pos < valid.size();) wide.push_back(static_cast<wchar_t>(next_scalar(valid, pos)));
   return wide;
 }
 
 std::string wide_to_utf8(const std::wstring& text) {
   std::string out;
   for (wchar_t c : text) {
-    auto code = static_cast<std::uint32_t>(c);
+    auto code = static_cast<char32_t>(c);
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    append_utf8(out, code);
   }
   return out;
 }

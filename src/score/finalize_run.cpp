@@ -6,6 +6,7 @@
 #include "score/gpu_sources.h"
 #include "score/reference_data.h"
 #include "score/scores.h"
+#include "util/elapsed.h"
 
 namespace quorvalen {
 namespace {
@@ -21,13 +22,6 @@ std::optional<Diagnostics> collected_diagnostics() {
   record->shortened.reset();
   trim_diagnostics(*record);
   return record;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point started) {
-  auto elapsed = std::chrono::steady_clock::now() - started;
-  if (elapsed.count() < 0) return 0.0;
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
 }
 
 }  // namespace

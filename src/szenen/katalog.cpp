@@ -64,12 +64,6 @@ constexpr SzenenDurchgang PASS_ROWS[] = {
     {"sieger", "", "scene_podium_memory", "podium", "cpu_mem_bw, cpu_mem_lat"},
 };
 
-// Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   size_t end = 0;

@@ -15,12 +15,6 @@ struct Word {
   std::size_t characters = 0;
 };
 
-// Unicode White_Space; the control characters among it are already blanks here.
-bool is_white_space(char32_t c) {
-  return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::vector<Word> split_words(std::string_view text) {
   std::vector<Word> words;
   Word current;

@@ -16,4 +16,10 @@ void append_utf8(std::string& out, char32_t c);
 // C0 controls, DEL and the C1 controls U+0080 to U+009F: none may reach a terminal raw.
 inline bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Unicode's White_Space property.
+inline bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace quorvalen

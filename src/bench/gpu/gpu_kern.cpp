@@ -3,17 +3,12 @@
 #include <chrono>
 
 #include "diagnostics/diagnostics.h"
+#include "util/elapsed.h"
 
 namespace quorvalen {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  auto elapsed = Clock::now() - start;
-  if (elapsed < Clock::duration::zero()) return 0;
-  return std::chrono::duration<double>(elapsed).count();
-}
 
 class CardTarget : public CalibrationTarget {
  public:

@@ -17,6 +17,7 @@
 #include "bench/storage/test_file.h"
 #include "bench/storage/test_folders.h"
 #include "plattform/folders.h"
+#include "util/elapsed.h"
 #include "util/text_format.h"
 #include "plattform/thread.h"
 
@@ -38,10 +39,6 @@ std::string root_text(const std::string& root) {
   std::string text = root;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
-}
-
-double seconds_since(IoClock::time_point start) {
-  return std::chrono::duration<double>(IoClock::now() - start).count();
 }
 
 // Writes the probe, a file without a name, through the cache and times it up to the end of

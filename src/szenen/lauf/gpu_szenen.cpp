@@ -8,16 +8,13 @@
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/szenen_adapter.h"
 #include "szenen/lauf/zeigen.h"
+#include "util/elapsed.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
 
 constexpr const char* GPU_SCENE_ORDER[] = {"burnout", "boxenstopp", "schikane", "ziel", "jet"};
-
-double seconds_since(SzenenUhr::time_point from) {
-  return std::chrono::duration<double>(SzenenUhr::now() - from).count();
-}
 
 std::string yes_no(bool value) { return value ? "true" : "false"; }
 

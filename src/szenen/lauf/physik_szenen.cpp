@@ -15,6 +15,7 @@
 #include "szenen/lauf/auftrag.h"
 #include "szenen/lauf/herzschlag.h"
 #include "szenen/lauf/zeigen.h"
+#include "util/elapsed.h"
 #include "util/report_text.h"
 #include "util/text_format.h"
 
@@ -22,10 +23,6 @@ namespace quorvalen {
 namespace {
 
 constexpr const char* PHYSICS_SCENE_ORDER[] = {"kiesbett", "sieger"};
-
-double seconds_since(SzenenUhr::time_point from) {
-  return std::chrono::duration<double>(SzenenUhr::now() - from).count();
-}
 
 std::string hex16(uint64_t value) {
   char digits[17];

@@ -8,6 +8,7 @@
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/lauf/herzschlag.h"
+#include "util/elapsed.h"
 
 namespace quorvalen {
 namespace {
@@ -19,10 +20,6 @@ constexpr double LONGEST_SHOW_S = 60.0;
 constexpr double LONGEST_STEP_S = 0.1;
 constexpr double PHYSICS_PATIENCE_S = 120.0;
 constexpr double PROGRESS_INTERVAL_S = 0.5;
-
-double seconds_since(SzenenUhr::time_point from) {
-  return std::chrono::duration<double>(SzenenUhr::now() - from).count();
-}
 
 class Vorfuehrung {
  public:

@@ -7,6 +7,7 @@
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/abbruch.h"
+#include "util/elapsed.h"
 
 namespace quorvalen {
 namespace {
@@ -16,10 +17,6 @@ using namespace std::chrono_literals;
 // Inside the measuring window the window gets at most this many pictures per second.
 constexpr double WINDOW_PICTURES_PER_S = 60.0;
 constexpr double PROGRESS_INTERVAL_S = 0.5;
-
-double seconds_since(SzenenUhr::time_point from) {
-  return std::chrono::duration<double>(SzenenUhr::now() - from).count();
-}
 
 bool in_measuring_window(double t) { return t >= MEASURING_WINDOW_BEGIN_S && t < MEASURING_WINDOW_END_S; }
 

@@ -34,6 +34,7 @@
 #include "ui/ablauf/hardware_summary.h"
 #include "ui/ablauf/model_preload.h"
 #include "ui/ablauf/window_reporter.h"
+#include "util/elapsed.h"
 #include "util/ids.h"
 #include "util/text_format.h"
 #include "util/time_text.h"
@@ -98,15 +99,12 @@ std::optional<bool> wait_for_start(AnswerReceiver& answers) {
   return std::nullopt;
 }
 
-std::string seconds_since(Clock::time_point start) {
-  return fixed_decimals(std::chrono::duration<double>(Clock::now() - start).count(), 2);
-}
-
 // The log text of the model the scenes will use.
 void log_scene_stock() {
   const Clock::time_point start = Clock::now();
   auto stock = load_car_model_cached();
-  record_log_line(stock.ok() ? "Szenen: Vorrat bereit (" + seconds_since(start) + " s nach dem Klick)"
+  const std::string took = fixed_decimals(seconds_since(start), 2);
+  record_log_line(stock.ok() ? "Szenen: Vorrat bereit (" + took + " s nach dem Klick)"
                              : "Szenen: kein Vorrat - " + stock.fehler());
 }
 
