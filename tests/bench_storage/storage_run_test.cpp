@@ -10,13 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "e2e/run_binary.h"
+#include "e2e/stored_run.h"
 #include "plattform/folders.h"
-#include "run_record/run_json.h"
 
 extern char** environ;
 
@@ -87,16 +85,7 @@ TEST_F(StorageRun, MeasuresTheSystemDriveAndLeavesNothingBehind) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test_folders_of(pid).empty());
 
-  std::optional<quorvalen::Run> saved;
-  for (const auto& entry : fs::directory_iterator(home_ / "Quorvalen")) {
-    if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    auto run = read_run_json(text.str());
-    ASSERT_TRUE(run.ok());
-    saved = std::move(run).value();
-  }
+  const std::optional<quorvalen::Run> saved = e2e::stored_run(home_ / "Quorvalen");
   ASSERT_TRUE(saved.has_value()) << "the run waits in the store";
   std::vector<std::string> cores;
   for (const CoreResult& r : saved->results) cores.push_back(r.core);

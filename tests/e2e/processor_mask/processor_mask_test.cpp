@@ -2,28 +2,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "e2e/run_binary.h"
+#include "e2e/stored_run.h"
 #include "plattform/affinity.h"
-#include "run_record/run_json.h"
 
 namespace quorvalen::e2e {
 namespace {
-
-std::optional<quorvalen::Run> stored_run(const std::filesystem::path& store) {
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(store, missing)) {
-    if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    auto run = read_run_json(text.str());
-    if (run.ok()) return std::move(run).value();
-  }
-  return std::nullopt;
-}
 
 // `--only cpu` under `taskset -c` with one processor this test may use: the kernels, the curve
 // and the measured cores stay on it, the hardware still names the whole machine, and the record
