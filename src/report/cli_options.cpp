@@ -6,9 +6,9 @@ namespace quorvalen {
 namespace {
 
 constexpr const char* SENSORS_GONE =
-    "--sensors gibt es nicht mehr. Administratorrechte allein geben keinen Zugriff auf CPU-Temperatur und "
-    "-Leistungsaufnahme; dafuer braeuchte es einen Kerneltreiber, und der widerspraeche 'kein Installer, "
-    "keine Systemaenderung'. Was ohne erhoehte Rechte geht, misst jeder Lauf von sich aus.";
+    "--sensors gibt es nicht mehr. Die CPU-Temperatur liest jeder Lauf ueber hwmon, wo der Kernel sie anbietet; "
+    "die Leistungsaufnahme der CPU steht unter Linux nur mit Root-Rechten offen, und die verlangt Quorvalen nicht "
+    "('kein Installer, keine Systemaenderung'). Was ohne erhoehte Rechte geht, misst jeder Lauf von sich aus.";
 
 Ergebnis<std::string> only_group(const std::string& value) {
   if (value == "cpu" || value == "cpu-1t" || value == "gpu" || value == "storage") return value;

@@ -43,7 +43,7 @@ TEST(ParseCliOptions, RefusedArgumentsGiveTheirText) {
 
 TEST(ParseCliOptions, SensorsIsRefusedWithItsExplanation) {
   std::string error = error_of({"--sensors"});
-  EXPECT_EQ(error.rfind("--sensors gibt es nicht mehr. Administratorrechte allein", 0), 0u);
+  EXPECT_EQ(error.rfind("--sensors gibt es nicht mehr. Die CPU-Temperatur liest jeder Lauf ueber hwmon", 0), 0u);
   EXPECT_NE(error.find("'kein Installer, keine Systemaenderung'"), std::string::npos);
   EXPECT_TRUE(error.ends_with("Was ohne erhoehte Rechte geht, misst jeder Lauf von sich aus."));
 }
