@@ -12,6 +12,7 @@
 #include "bench/gpu/kernel_work.h"
 #include "bench/gpu/kernel_table.h"
 #include "bench/gpu/link.h"
+#include "bench/gpu/scaffolding.h"
 #include "diagnostics/diagnostics.h"
 
 namespace quorvalen {
@@ -79,6 +80,19 @@ TEST_F(SoftwareGpu, DriverErrorsRaiseTheCardsFlagUntilCleared) {
   card.device_error->store(false);
   submit_kernel_work(KernelWork(CopyWork{}), card, 0);  // an empty submission is no error
   EXPECT_FALSE(card.device_error->load());
+}
+
+TEST_F(SoftwareGpu, AKernelWhoseDataCannotBeAllocatedFailsWithTheReason) {
+  std::vector<std::string> notes;
+  std::vector<LaborKarte> cards = discover(notes);
+  ASSERT_EQ(cards.size(), 1u);
+  const LaborKarte& card = cards[0];
+  testing::internal::CaptureStderr();
+  auto kernel = build_compute_kernel(*card.device, card.workgroup_size, kernel_text("shaders/gpu_mem_linear.wgsl"), 1,
+                                     UniformP{}, uint64_t{1} << 40);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(kernel.ok());
+  EXPECT_NE(kernel.fehler().find("\"daten\""), std::string::npos) << kernel.fehler();
 }
 
 TEST_F(SoftwareGpu, AGpuKernelReportsOneRatePerSegment) {

@@ -2,7 +2,10 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plattform/webgpu/gpu.h"
 
@@ -100,6 +103,33 @@ TEST_F(SoftwareDevice, ARefusedRequestGivesTheLibrarysReasonAndNoLoss) {
   ASSERT_FALSE(device.ok());
   EXPECT_FALSE(device.fehler().empty());
   EXPECT_EQ(losses.load(), 0);
+}
+
+// Far more than the library can allocate to map: it hands out no buffer at all and reports
+// nothing. The caller gets an unfilled stand-in and an out-of-memory error naming the buffer,
+// in its error scope or, without one, at its error handler.
+TEST_F(SoftwareDevice, ABufferThatCannotBeMappedComesBackUnfilledWithAnOutOfMemoryError) {
+  const uint64_t huge = uint64_t{1} << 40;
+  for (const bool scoped : {true, false}) {
+    SCOPED_TRACE(scoped ? "in an error scope" : "at the error handler");
+    std::vector<std::pair<WGPUErrorType, std::string>> handled;
+    DeviceCallbacks callbacks;
+    callbacks.on_error = [&](WGPUErrorType type, const std::string& message) { handled.emplace_back(type, message); };
+    auto device = make_device(std::move(callbacks));
+    ASSERT_TRUE(device);
+    if (scoped) device->push_error_scope(WGPUErrorFilter_OutOfMemory);
+    bool filled = false;
+    Buffer buffer = device->create_filled_buffer("riesig", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, huge,
+                                                 [&](std::span<uint8_t>) { filled = true; });
+    EXPECT_TRUE(buffer);
+    EXPECT_FALSE(filled);
+    std::optional<std::string> out_of_memory;
+    if (scoped) out_of_memory = device->pop_error_scope();
+    for (const auto& [type, message] : handled)
+      if (type == WGPUErrorType_OutOfMemory) out_of_memory = message;
+    ASSERT_TRUE(out_of_memory.has_value());
+    EXPECT_NE(out_of_memory->find("\"riesig\" (1099511627776 Byte)"), std::string::npos) << *out_of_memory;
+  }
 }
 
 TEST_F(SoftwareDevice, ARealLossReachesTheLostHandlerOnce) {

@@ -17,6 +17,7 @@ Ergebnis<KernBox> new_link_kernel(const LaborKarte& card, const GpuKernelRow& ro
   BuildAtSize build = [&](uint32_t) -> Ergebnis<SizedWork> {
     CopyWork work;
     work.size = size;
+    device.push_error_scope(WGPUErrorFilter_OutOfMemory);
     if (to_device) {
       work.source = make_link_buffer(
           device, size, (readback ? WGPUBufferUsage_MapRead : WGPUBufferUsage_MapWrite) | WGPUBufferUsage_CopySrc);
@@ -26,7 +27,7 @@ Ergebnis<KernBox> new_link_kernel(const LaborKarte& card, const GpuKernelRow& ro
       work.target = device.create_buffer("im-hauptspeicher", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, size);
       work.target_mappable = true;
     }
-    if (!work.source || !work.target) return fehler(PIPELINE_FAILED_TEXT);
+    if (auto error = device.pop_error_scope()) return fehler(*error);
     return SizedWork{std::move(work), static_cast<double>(size), variant};
   };
   CoreParams params;

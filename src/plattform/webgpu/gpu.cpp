@@ -1,5 +1,7 @@
 #include "plattform/webgpu/gpu.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -148,10 +150,24 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
   delete s;
 }
 
+// The software driver fails inside the library, beyond any error, when the process runs out of
+// address space: while it makes a device, or by handing out unusable memory that the library
+// then writes to. A limit that cannot hold a device's threads and buffers refuses the device.
+Status check_address_space() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {};
+  if (limit.rlim_cur >= DEVICE_ADDRESS_SPACE_BYTES) return {};
+  constexpr uint64_t MIB = 1024 * 1024;
+  return fehler("der Prozess darf nur " + std::to_string(limit.rlim_cur / MIB) +
+                " MB Adressraum belegen (ulimit -v), ein Geraet der GPU-Schnittstelle braucht mindestens " +
+                std::to_string(DEVICE_ADDRESS_SPACE_BYTES / MIB) + " MB");
+}
+
 }  // namespace
 
 Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> instance,
                                                  WGPUAdapter adapter, Request request) {
+  QV_VERSUCHE(check_address_space());
   auto sink = std::make_shared<DeviceSink>();
   sink->callbacks = std::move(request.callbacks);
   // Owned by the callbacks until device loss; kept alive past the Device for late callbacks.
@@ -291,11 +307,24 @@ Buffer Device::create_buffer(std::string_view label, WGPUBufferUsage usage, uint
 Buffer Device::create_filled_buffer(std::string_view label, WGPUBufferUsage usage, uint64_t size,
                                     const std::function<void(std::span<uint8_t>)>& fill) const {
   Buffer buffer = create_buffer(label, usage, size, true);
-  if (!buffer) return buffer;
-  void* range = wgpu().wgpuBufferGetMappedRange(buffer.get(), 0, size);
-  if (range != nullptr) fill(std::span<uint8_t>(static_cast<uint8_t*>(range), size));
-  wgpu().wgpuBufferUnmap(buffer.get());
-  return buffer;
+  void* range = buffer ? wgpu().wgpuBufferGetMappedRange(buffer.get(), 0, size) : nullptr;
+  if (range != nullptr) {
+    fill(std::span<uint8_t>(static_cast<uint8_t*>(range), size));
+    wgpu().wgpuBufferUnmap(buffer.get());
+    return buffer;
+  }
+  // Without the memory to map it, the library hands out no buffer (or one without a mapping)
+  // and says nothing. An unmapped buffer stands in, so that nothing downstream meets a null
+  // handle, and the failure goes where the device's errors go: the library's own message
+  // when the stand-in fails as well, else ours.
+  if (buffer) wgpu().wgpuBufferUnmap(buffer.get());
+  push_error_scope(WGPUErrorFilter_OutOfMemory);
+  Buffer stand_in = create_buffer(label, usage, size);
+  const std::optional<std::string> library_message = pop_error_scope();
+  const std::string message = library_message.value_or("kein Speicher, um den Puffer \"" + std::string(label) + "\" (" +
+                                                       std::to_string(size) + " Byte) zu fuellen");
+  wgpu().wgpuDeviceInjectError(device_, WGPUErrorType_OutOfMemory, view(message));
+  return stand_in;
 }
 
 ShaderModule Device::create_wgsl_module(std::string_view label, std::string_view code) const {

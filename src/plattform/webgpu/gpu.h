@@ -154,6 +154,11 @@ struct DeviceCallbacks {
 
 struct DeviceSink;
 
+// The address space (ulimit -v) below which no device is requested. A software-driver run of
+// the GPU part on an eight-processor machine peaks at about 2.1 GB; the driver's threads and
+// the library's buffers grow with the processors and the card.
+inline constexpr uint64_t DEVICE_ADDRESS_SPACE_BYTES = uint64_t{3} << 30;
+
 class Device {
  public:
   struct Request {
@@ -162,7 +167,8 @@ class Device {
     std::vector<WGPUFeatureName> required_features;
     DeviceCallbacks callbacks;
   };
-  // Requests a device of the adapter; the error text is the library's message.
+  // Requests a device of the adapter; the error text is the library's message, or says that
+  // the process's address-space limit is below DEVICE_ADDRESS_SPACE_BYTES.
   static Ergebnis<std::unique_ptr<Device>> create(std::shared_ptr<Instance> instance,
                                                   WGPUAdapter adapter, Request request);
   ~Device();
@@ -190,6 +196,8 @@ class Device {
   Buffer create_buffer(std::string_view label, WGPUBufferUsage usage, uint64_t size,
                        bool mapped_at_creation = false) const;
   // A buffer mapped at creation, filled by `fill` with its whole mapped range, then unmapped.
+  // When it cannot be mapped, `fill` is not called: an unfilled buffer comes back and an
+  // out-of-memory error goes to the error scope or the error handler.
   Buffer create_filled_buffer(std::string_view label, WGPUBufferUsage usage, uint64_t size,
                               const std::function<void(std::span<uint8_t>)>& fill) const;
   ShaderModule create_wgsl_module(std::string_view label, std::string_view code) const;
