@@ -82,14 +82,18 @@ TEST_F(SoftwareGpu, DriverErrorsRaiseTheCardsFlagUntilCleared) {
   EXPECT_FALSE(card.device_error->load());
 }
 
+// Data larger than any address space: the library cannot allocate its mapping.
 TEST_F(SoftwareGpu, AKernelWhoseDataCannotBeAllocatedFailsWithTheReason) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers end the process on an allocation this large instead of failing it";
+#endif
   std::vector<std::string> notes;
   std::vector<LaborKarte> cards = discover(notes);
   ASSERT_EQ(cards.size(), 1u);
   const LaborKarte& card = cards[0];
   testing::internal::CaptureStderr();
   auto kernel = build_compute_kernel(*card.device, card.workgroup_size, kernel_text("shaders/gpu_mem_linear.wgsl"), 1,
-                                     UniformP{}, uint64_t{1} << 40);
+                                     UniformP{}, uint64_t{1} << 62);
   testing::internal::GetCapturedStderr();
   ASSERT_FALSE(kernel.ok());
   EXPECT_NE(kernel.fehler().find("\"daten\""), std::string::npos) << kernel.fehler();

@@ -105,11 +105,14 @@ TEST_F(SoftwareDevice, ARefusedRequestGivesTheLibrarysReasonAndNoLoss) {
   EXPECT_EQ(losses.load(), 0);
 }
 
-// Far more than the library can allocate to map: it hands out no buffer at all and reports
-// nothing. The caller gets an unfilled stand-in and an out-of-memory error naming the buffer,
-// in its error scope or, without one, at its error handler.
+// More than any address space holds, so the library cannot allocate memory to map: it hands
+// out no buffer at all and reports nothing. The caller gets an unfilled stand-in and an
+// out-of-memory error naming the buffer, in its error scope or, without one, at its handler.
 TEST_F(SoftwareDevice, ABufferThatCannotBeMappedComesBackUnfilledWithAnOutOfMemoryError) {
-  const uint64_t huge = uint64_t{1} << 40;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers end the process on an allocation this large instead of failing it";
+#endif
+  const uint64_t huge = uint64_t{1} << 62;
   for (const bool scoped : {true, false}) {
     SCOPED_TRACE(scoped ? "in an error scope" : "at the error handler");
     std::vector<std::pair<WGPUErrorType, std::string>> handled;
@@ -128,7 +131,7 @@ TEST_F(SoftwareDevice, ABufferThatCannotBeMappedComesBackUnfilledWithAnOutOfMemo
     for (const auto& [type, message] : handled)
       if (type == WGPUErrorType_OutOfMemory) out_of_memory = message;
     ASSERT_TRUE(out_of_memory.has_value());
-    EXPECT_NE(out_of_memory->find("\"riesig\" (1099511627776 Byte)"), std::string::npos) << *out_of_memory;
+    EXPECT_NE(out_of_memory->find("\"riesig\" (4611686018427387904 Byte)"), std::string::npos) << *out_of_memory;
   }
 }
 
