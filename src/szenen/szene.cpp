@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "util/decimal.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -16,6 +18,16 @@ std::string debug_float(float value) {
 }
 
 }  // namespace
+
+Einstellung run_settings() {
+  Einstellung settings;
+  const char* text = std::getenv("QUORVALEN_TEST_SZENENLAST_PROMILLE");
+  if (text == nullptr) return settings;
+  const std::optional<std::uint32_t> promille = parse_u32_decimal(text);
+  if (!promille || *promille < 1 || *promille > 1000) return settings;
+  settings.last = static_cast<float>(*promille) / 1000.0f;
+  return settings;
+}
 
 std::uint32_t scaled_pass_amount(const Einstellung& einstellung, std::size_t pass, float nominal) {
   const float menge = std::round(einstellung.faktoren.at(pass) * nominal * einstellung.last);

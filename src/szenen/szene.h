@@ -38,6 +38,12 @@ struct Einstellung {
   float schreibrate = 1500.0f;
 };
 
+// The settings a run builds its scenes with, and its physics stocks: the nominal ones. For
+// tests only, QUORVALEN_TEST_SZENENLAST_PROMILLE=<n> (1 to 1000) sets the load to n/1000, which
+// scales every measured pass and both physics stocks, so a run on a slow device goes through
+// every scene with a fraction of the work; any other value is ignored.
+Einstellung run_settings();
+
 // "Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, schreibrate: 1500.0 }"
 std::string debug_text(const Einstellung& einstellung);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "szenen/szene.h"
 
@@ -113,6 +114,26 @@ TEST(SceneInterface, PassAmountsScaleWithTheirFactorAndTheLoad) {
     e.last = f.last;
     EXPECT_EQ(scaled_pass_amount(e, 1, f.nominal), f.menge) << f.faktor << " x " << f.nominal << " x " << f.last;
   }
+}
+
+// The test setting sets the load and nothing else; a value out of range or not a plain number
+// leaves the nominal settings, as no variable does.
+TEST(SceneInterface, RunSettingsTakeTheTestLoadOnlyFromAValidValue) {
+  const char* const name = "QUORVALEN_TEST_SZENENLAST_PROMILLE";
+  const struct {
+    const char* value;  // nullptr: not set
+    float last;
+  } cases[] = {{nullptr, 1.0f}, {"1000", 1.0f}, {"250", 0.25f}, {"1", 0.001f}, {"0", 1.0f},
+               {"1001", 1.0f},  {"", 1.0f},      {"-5", 1.0f},   {"25x", 1.0f}, {"0.5", 1.0f}};
+  for (const auto& c : cases) {
+    if (c.value == nullptr) unsetenv(name);
+    else setenv(name, c.value, 1);
+    const Einstellung settings = run_settings();
+    Einstellung expected;
+    expected.last = c.last;
+    EXPECT_EQ(debug_text(settings), debug_text(expected)) << (c.value ? c.value : "(not set)");
+  }
+  unsetenv(name);
 }
 
 }  // namespace

@@ -16,8 +16,12 @@ SzenenBausteine default_scene_parts() {
   };
   parts.scene = build_scene;
   parts.worker_plan = [] { return plan_pool_workers(); };
-  parts.gravel_state = [](const WorldAssets& world) { return create_gravel_state(world.track, world.car, 1.0f); };
-  parts.fluid_state = [](const WorldAssets& world) -> Ergebnis<Fluessigkeit> { return podium_fluid_state(world, 1.0f); };
+  parts.gravel_state = [](const WorldAssets& world) {
+    return create_gravel_state(world.track, world.car, run_settings().last);
+  };
+  parts.fluid_state = [](const WorldAssets& world) -> Ergebnis<Fluessigkeit> {
+    return podium_fluid_state(world, run_settings().last);
+  };
   return parts;
 }
 

@@ -110,9 +110,8 @@ class KartenLauf {
     std::string panic;
     const SzenenUhr::time_point begun = SzenenUhr::now();
     try {
-      Einstellung settings;  // nominal: factors 1, load 1, no threads, write rate 1500
       outcome = measure_scene(
-          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, settings, parts_.scene, anzeiger_.get()});
+          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, run_settings(), parts_.scene, anzeiger_.get()});
     } catch (...) {
       panic = panic_payload_text(std::current_exception());
     }
@@ -164,7 +163,7 @@ class KartenLauf {
   // A scene the card cannot measure is still shown, built as for measuring.
   void show_unmeasured(const SzenenInfo& info) {
     const std::string name(info.name);
-    std::unique_ptr<Szene> scene = parts_.scene(info.name, *probe_.geraet, *probe_.buehne, *assets_, Einstellung{});
+    std::unique_ptr<Szene> scene = parts_.scene(info.name, *probe_.geraet, *probe_.buehne, *assets_, run_settings());
     if (!scene) {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
       return;

@@ -186,9 +186,9 @@ class SchlussLauf {
       log_("  " + name + " wird mit " + shortest_decimal(s * 100.0f) +
            " % der Teilchen gezeigt (Rechner zu langsam fuer die ganze Menge)");
 
-    Einstellung settings;
+    Einstellung settings = run_settings();
     settings.threads = threads;
-    settings.last = s;
+    settings.last *= s;
     std::unique_ptr<Szene> scene = parts_.scene(info.name, *display_.geraet, *display_.buehne, *assets_, settings);
     if (!scene) {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");

@@ -245,7 +245,7 @@ bool one_colour(const std::vector<std::uint32_t>& pixels) {
 }
 
 TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
-  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
+  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
   window_ = window();
   ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
   const test_support::ReferenceFrame scene_screen =
@@ -276,7 +276,8 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
       keep("scene_" + std::to_string(pictures.size()));
     }
   };
-  // Every scene on the software device, on a busy machine: minutes (an hour under ThreadSanitizer).
+  // Every scene on the software device at a hundredth of its load, on a busy machine: minutes
+  // (far longer under ThreadSanitizer).
   ASSERT_TRUE(wait_for_screen({ready(), not_sent_offline()}, 1000s * QUORVALEN_TEST_TIME_FACTOR, look))
       << "the not-sent notice did not show";
   keep("not_sent");
