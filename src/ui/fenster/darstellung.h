@@ -1,5 +1,6 @@
 // Rendering the window state into the canvas: the canvas follows the window's size, the
-// measuring clock is read, and the view paints the whole frame.
+// measuring clock and the graphics question's countdown are read, and the view paints the
+// whole frame.
 #pragma once
 
 #include <cstdint>

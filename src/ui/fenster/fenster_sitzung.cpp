@@ -70,7 +70,7 @@ void FensterSitzung::tick() {
   if (!ticking) {
     wake_at_.reset();
   } else if (!wake_at_) {
-    wake_at_ = now + CLOCK_TICK;
+    wake_at_ = next_clock_tick(app_, now);
   }
 }
 
@@ -114,6 +114,8 @@ void FensterSitzung::handle_envelope(std::unique_ptr<UiEnvelope> envelope) {
 void FensterSitzung::handle_window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // A window manager that ignores the size hints (or a tool) may resize a pinned window.
+      if (auto fixed = fixed_window_rect()) window_->hold_at(*fixed);
       render();
       sync_scene();
       present();

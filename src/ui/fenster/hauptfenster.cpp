@@ -91,17 +91,19 @@ Ergebnis<std::unique_ptr<Hauptfenster>> Hauptfenster::create() {
   w->hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   w->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
 
-  const float s = xft_scale(static_cast<Display*>(w->display_));
+  SDL_Rect work{};
+  const int display = SDL_GetWindowDisplayIndex(w->window_);
+  const bool has_work_area = display >= 0 && SDL_GetDisplayUsableBounds(display, &work) == 0;
+  const ScreenRect work_area{work.x, work.y, work.w, work.h};
+  const Borders b = borders_of(w->window_);
+  float s = xft_scale(static_cast<Display*>(w->display_));
+  if (has_work_area) s = fitted_scale(s, {b.left + b.right, b.top + b.bottom}, work_area);
   w->scale_ = s;
   SDL_SetWindowSize(w->window_, scaled(INNER_WIDTH, s), scaled(INNER_HEIGHT, s));
   SDL_SetWindowMinimumSize(w->window_, scaled(MIN_WIDTH, s), scaled(MIN_HEIGHT, s));
   w->set_icons();
 
-  SDL_Rect work;
-  const int display = SDL_GetWindowDisplayIndex(w->window_);
-  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &work) == 0) {
-    const ScreenRect work_area{work.x, work.y, work.w, work.h};
-    const Borders b = borders_of(w->window_);
+  if (has_work_area) {
     int iw = 0, ih = 0;
     SDL_GetWindowSize(w->window_, &iw, &ih);
     const PixelSize inner{iw, ih};
@@ -172,7 +174,10 @@ void Hauptfenster::hold_at(const ScreenRect& fixed) {
     return;
   }
   const Borders b = borders_of(window_);
-  SDL_SetWindowPosition(window_, fixed.x + b.left, fixed.y + b.top);
+  if (now.width != fixed.width || now.height != fixed.height) {
+    SDL_SetWindowSize(window_, fixed.width - b.left - b.right, fixed.height - b.top - b.bottom);
+  }
+  if (now.x != fixed.x || now.y != fixed.y) SDL_SetWindowPosition(window_, fixed.x + b.left, fixed.y + b.top);
 }
 
 std::uint32_t Hauptfenster::refresh_rate() const {

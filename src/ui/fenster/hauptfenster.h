@@ -31,7 +31,8 @@ class Hauptfenster {
 
   void show();
   Uint32 id() const { return SDL_GetWindowID(window_); }
-  // Xft.dpi / 96, 1 when the X server does not say.
+  // Xft.dpi / 96 (1 when the X server does not say), lowered where the minimum size would not
+  // fit the work area.
   float scale() const { return scale_; }
   std::pair<std::uint32_t, std::uint32_t> inner_size() const;
   bool minimised() const;
@@ -44,8 +45,8 @@ class Hauptfenster {
   void pin(bool pinned);
   // The window frame on the screen.
   ScreenRect frame() const;
-  // Back to the pinned frame after a move, unless the frame lies on no display any more:
-  // then the new place is pinned.
+  // Back to the pinned frame after a move or a size change, unless the frame lies on no display
+  // any more: then the new frame is pinned.
   void hold_at(const ScreenRect& fixed);
 
   // The X11 connection and window the scene child window is made in.

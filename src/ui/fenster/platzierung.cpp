@@ -16,6 +16,16 @@ std::int32_t scaled(float units, float scale) { return saturate_i32(std::round(u
 
 }  // namespace
 
+float fitted_scale(float scale, PixelSize frame, ScreenRect work_area) {
+  const float avail_w = static_cast<float>(std::max(std::int64_t{work_area.width} - std::max(frame.width, 0), std::int64_t{0}));
+  const float avail_h = static_cast<float>(std::max(std::int64_t{work_area.height} - std::max(frame.height, 0), std::int64_t{0}));
+  const auto fits = [&](float s) { return scaled(800, s) <= avail_w && scaled(600, s) <= avail_h; };
+  if (fits(scale) || scale <= 1.0f) return scale;
+  float lowered = std::min(avail_w / 800, avail_h / 600);
+  while (lowered > 1.0f && !fits(lowered)) lowered = std::nextafter(lowered, 0.0f);
+  return std::clamp(lowered, 1.0f, scale);
+}
+
 std::optional<PixelSize> fitted_inner_size(float scale, PixelSize outer, PixelSize inner, ScreenRect work_area) {
   const std::int64_t frame_w = std::max(std::int64_t{outer.width} - inner.width, std::int64_t{0});
   const std::int64_t frame_h = std::max(std::int64_t{outer.height} - inner.height, std::int64_t{0});

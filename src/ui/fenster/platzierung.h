@@ -19,6 +19,11 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
+// The window's scale: the display's, lowered just so far that the minimum size of 800 x 600
+// units with the frame around it fits the work area, so that every control stays on the screen;
+// never lowered below 1.
+float fitted_scale(float scale, PixelSize frame, ScreenRect work_area);
+
 // The inner size that fits the work area with the frame around it, never below 800 x 600
 // logical units and never larger than now; none when the size stays.
 std::optional<PixelSize> fitted_inner_size(float scale, PixelSize outer, PixelSize inner, ScreenRect work_area);

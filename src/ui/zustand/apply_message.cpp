@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ui/zustand/ui_message.h"
 
@@ -184,6 +185,7 @@ struct MessageApplier {
 
   void operator()(const message::AskGraphics& m) {
     app.dialog = {DialogKind::GraphicsQuestion, m.minutes, m.countdown_s};
+    app.question_deadline = now + std::chrono::seconds(m.countdown_s);
   }
 
   void operator()(const message::WithdrawQuestion&) {
@@ -250,10 +252,26 @@ void update_elapsed(WindowApp& app, MonotonicClock::time_point now) {
                   static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole).count()) / 1e9;
 }
 
+void update_countdown(WindowApp& app, MonotonicClock::time_point now) {
+  if (app.dialog.kind != DialogKind::GraphicsQuestion || !app.question_deadline) return;
+  const auto left = std::chrono::ceil<std::chrono::seconds>(*app.question_deadline - now).count();
+  app.dialog.countdown_s =
+      static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
 bool needs_clock_tick(const WindowApp& app) {
+  if (app.dialog.kind == DialogKind::GraphicsQuestion) return true;
   if (!app.clock_start) return false;
   return app.screen == Screen::Measuring ||
          (app.screen == Screen::SceneRunning && app.scene && !app.scene->in_window);
+}
+
+MonotonicClock::time_point next_clock_tick(const WindowApp& app, MonotonicClock::time_point now) {
+  const MonotonicClock::time_point tick = now + CLOCK_TICK;
+  if (app.dialog.kind == DialogKind::GraphicsQuestion && app.question_deadline && *app.question_deadline > now) {
+    return std::min(tick, *app.question_deadline);
+  }
+  return tick;
 }
 
 }  // namespace quorvalen::ui

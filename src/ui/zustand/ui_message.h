@@ -136,10 +136,19 @@ AfterMessage apply_ui_message(WindowApp& app, UiMessage message, MonotonicClock:
 // Sets elapsed_s from the measuring clock, when it runs; every render does this first.
 void update_elapsed(WindowApp& app, MonotonicClock::time_point now);
 
+// Sets the graphics question's countdown_s to the whole seconds left until it runs out, 0 from
+// then on; every render does this too.
+void update_countdown(WindowApp& app, MonotonicClock::time_point now);
+
 // Whether the event loop wakes up every 125 ms to redraw the running clock: on the
-// measuring screens while the clock runs and no scene covers the view.
+// measuring screens while the clock runs and no scene covers the view, and while the graphics
+// question counts down.
 bool needs_clock_tick(const WindowApp& app);
 
 inline constexpr std::chrono::milliseconds CLOCK_TICK{125};
+
+// The next wake-up of the clock: a tick from now, or the moment the graphics question runs out
+// when that comes first, so that the question shows 0 before the run goes on.
+MonotonicClock::time_point next_clock_tick(const WindowApp& app, MonotonicClock::time_point now);
 
 }  // namespace quorvalen::ui

@@ -224,6 +224,8 @@ struct WindowApp {
   ViewOutput view;
   std::optional<std::string> window_error;
   std::optional<MonotonicClock::time_point> clock_start;
+  // When the graphics question runs out; its countdown_s shows the seconds left until then.
+  std::optional<MonotonicClock::time_point> question_deadline;
   bool cursor_inside = false;
   float cursor_x = 0, cursor_y = 0;  // window pixels
   float scale = 1.0f;

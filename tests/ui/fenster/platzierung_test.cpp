@@ -1,6 +1,7 @@
 // Where the main window and the scene child window go, and the canvas following the window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "scripted_states.h"
@@ -35,6 +36,36 @@ TEST(WindowFit, ShrinksToTheWorkAreaButNotBelowItsMinimumAndMovesInside) {
   EXPECT_EQ(fitted_position({500, 400}, {700, 500}, {0, 0, 1024, 728}), (ScreenPoint{524, 328}));
   EXPECT_EQ(fitted_position({500, 400}, {10, 10}, {0, 0, 1024, 728}), std::nullopt);
   EXPECT_EQ(fitted_position({500, 400}, {-50, 10}, {100, 0, 1024, 728}), (ScreenPoint{100, 10}));
+}
+
+TEST(WindowFit, ScaleLoweredUntilTheMinimumSizeFitsButNotBelowOne) {
+  struct Case {
+    const char* name;
+    float scale;
+    PixelSize frame;
+    ScreenRect work;
+    float fitted;
+  };
+  const Case cases[] = {
+      {"192 dpi on 1080 lines", 2.0f, {0, 0}, {0, 0, 1920, 1080}, 1.8f},
+      {"the frame counts", 2.0f, {20, 60}, {0, 0, 1920, 1080}, 1.7f},
+      {"a taskbar's work area", 2.0f, {0, 0}, {0, 40, 1920, 1040}, 1040.0f / 600},
+      {"width is the limit", 1.5f, {0, 0}, {0, 0, 1024, 1400}, 1.28f},
+      {"144 dpi on 1080 lines fits", 1.5f, {0, 0}, {0, 0, 1920, 1080}, 1.5f},
+      {"192 dpi on 2160 lines fits", 2.0f, {0, 0}, {0, 0, 3840, 2160}, 2.0f},
+      {"never below 1", 2.0f, {0, 0}, {0, 0, 640, 480}, 1.0f},
+      {"below 1 stays", 0.75f, {0, 0}, {0, 0, 500, 400}, 0.75f},
+      {"no work area", 1.5f, {10, 10}, {0, 0, 0, 0}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float s = fitted_scale(c.scale, c.frame, c.work);
+    EXPECT_FLOAT_EQ(s, c.fitted);
+    if (s > 1.0f && s < c.scale) {  // lowered: the minimum size fits exactly on one side
+      EXPECT_LE(std::lround(800 * s) + c.frame.width, c.work.width);
+      EXPECT_LE(std::lround(600 * s) + c.frame.height, c.work.height);
+    }
+  }
 }
 
 TEST(SceneWindow, PlacedOverTheSceneAreaOnlyWhileAShownSceneRuns) {

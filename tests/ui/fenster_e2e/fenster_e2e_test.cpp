@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -34,8 +35,8 @@ UiMessage ready() { return message::Hardware{HardwareSummary{}}; }
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (xvfb_.display().empty()) GTEST_SKIP() << "no Xvfb";
-    x_ = std::make_unique<test_support::XClient>(xvfb_.display());
+    if (xvfb_->display().empty()) GTEST_SKIP() << "no Xvfb";
+    x_ = std::make_unique<test_support::XClient>(xvfb_->display());
     ASSERT_TRUE(x_->open() && x_->can_send_input());
     home_ = e2e::scratch_folder();
     fs::create_directories(home_ / "tmp");
@@ -56,7 +57,7 @@ class WindowRun : public ::testing::Test {
              {"BROWSER", (home_ / "browser").string()},
              {"QUORVALEN_TEST_MESSDAUER_MS", "20"},
              {"QUORVALEN_TEST_SERVER_BASE", test_support::unused_loopback_base()}};
-    if (with_display) s.env["DISPLAY"] = xvfb_.display();
+    if (with_display) s.env["DISPLAY"] = xvfb_->display();
     for (auto& [name, value] : extra) s.env[name] = value;
     s.unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN", "XDG_RUNTIME_DIR",
                "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY"};
@@ -83,7 +84,20 @@ class WindowRun : public ::testing::Test {
 
   test_support::ReferenceFrame reference(std::vector<UiMessage> messages, Dialog dialog = {}) {
     const Leinwand now = shown();
-    return test_support::reference_frame(now.width, now.height, std::move(messages), dialog);
+    return test_support::reference_frame(now.width, now.height, std::move(messages), dialog, scale_);
+  }
+
+  // A server of its own for the rest of the test: a screen of this size whose X resources
+  // give this dpi, and the scale the window is expected to draw at there.
+  void use_screen(const std::string& screen, int dpi, float scale) {
+    program_.reset();
+    x_.reset();
+    xvfb_ = std::make_unique<XvfbServer>(screen);
+    ASSERT_FALSE(xvfb_->display().empty());
+    x_ = std::make_unique<test_support::XClient>(xvfb_->display());
+    ASSERT_TRUE(x_->open() && x_->can_send_input());
+    x_->set_resources("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+    scale_ = scale;
   }
 
   // The Ready screen: its title, and the Start button in the footer as the views draw it.
@@ -152,8 +166,9 @@ class WindowRun : public ::testing::Test {
 
   fs::path store() const { return home_ / "Quorvalen"; }
 
-  XvfbServer xvfb_{"1920x1080x24"};
+  std::unique_ptr<XvfbServer> xvfb_ = std::make_unique<XvfbServer>("1920x1080x24");
   std::unique_ptr<test_support::XClient> x_;
+  float scale_ = 1.0f;
   fs::path home_;
   std::unique_ptr<WindowProgram> program_;
   std::uint64_t window_ = 0;
@@ -167,6 +182,53 @@ TEST_F(WindowRun, ClosedOnTheReadyScreenEndsWithThree) {
   EXPECT_EQ(program_->wait_for_exit(30s), 3);
   expect_nothing_left();
   EXPECT_FALSE(fs::exists(store() / "reports"));  // no fault report for an ordinary close
+}
+
+// Every control is on the screen at every scale: where the scaled minimum size would not fit
+// the screen, the window draws at the largest scale at which it does (never below 1).
+TEST_F(WindowRun, EveryButtonIsOnTheScreenAtEveryScale) {
+  const struct {
+    const char* screen;
+    int screen_width, screen_height, dpi;
+    float scale;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"1920x1080x24", 1920, 1080, 192, 1.8f, 1764, 1080},  // 1600 x 1200 at 2 would not fit
+      {"1024x768x24", 1024, 768, 144, 1.28f, 1024, 768},
+      {"1920x1080x24", 1920, 1080, 144, 1.5f, 1470, 1020},  // these fit as they are
+      {"3840x2160x24", 3840, 2160, 192, 2.0f, 1960, 1360},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.dpi) + " dpi");
+    use_screen(c.screen, c.dpi, c.scale);
+    start();
+    window_ = window();
+    // A window reaching past the screen cannot be read back at all.
+    std::optional<test_support::ReferenceFrame> expected;
+    for (const Clock::time_point limit = Clock::now() + 60s; !expected && Clock::now() < limit;) {
+      const Leinwand now = shown();
+      if (now.width > 0) {
+        auto frame = test_support::reference_frame(now.width, now.height, {ready()}, {}, c.scale);
+        if (test_support::same_control(now, frame, ControlId::Start)) expected = std::move(frame);
+      }
+      if (!expected) std::this_thread::sleep_for(150ms);
+    }
+    ASSERT_TRUE(expected) << "no Start button drawn on the screen at scale " << c.scale;
+    keep("ready_" + std::to_string(c.screen_height) + "_" + std::to_string(c.dpi) + "dpi");
+    const auto box = x_->box(window_);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width, c.width);
+    EXPECT_EQ(box->height, c.height);
+    EXPECT_TRUE(box->x >= 0 && box->y >= 0 && box->x + static_cast<int>(box->width) <= c.screen_width &&
+                box->y + static_cast<int>(box->height) <= c.screen_height)
+        << box->x << "," << box->y << " " << box->width << "x" << box->height;
+    // The footer's Start button lies on the screen.
+    const auto centre = test_support::centre_of(*expected, ControlId::Start);
+    ASSERT_TRUE(centre);
+    EXPECT_LT(box->y + centre->second, c.screen_height);
+    x_->request_close(window_);
+    EXPECT_EQ(program_->wait_for_exit(30s), 3);
+  }
 }
 
 // The Sent screen's title, address line and keep-or-delete line end above this row.
@@ -360,6 +422,58 @@ TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
   }
 }
 
+// While it measures the window is held: a move and a size change from outside (a window
+// manager that ignores the hints, a tool) are both put back.
+TEST_F(WindowRun, WhileMeasuringTheWindowKeepsItsPlaceAndSize) {
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});  // the processor part alone takes minutes
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  press("Return");
+  const std::vector<UiMessage> measuring = {ready(), message::PartStarted{Section::Processor}};
+  ASSERT_TRUE(wait_for_screen(measuring, 60s)) << "no measuring screen";
+  const auto pinned = x_->box(window_);
+  ASSERT_TRUE(pinned);
+  keep("held_before");
+  const auto held = [&] {
+    const auto now = x_->box(window_);
+    return now && now->x == pinned->x && now->y == pinned->y && now->width == pinned->width &&
+           now->height == pinned->height;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"moved", [&] { x_->move(window_, pinned->x + 150, pinned->y + 90); }},
+      {"smaller", [&] { x_->resize(window_, pinned->width - 160, pinned->height - 100); }},
+      {"larger", [&] { x_->resize(window_, pinned->width + 200, pinned->height + 120); }},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    bool back = false;
+    for (const Clock::time_point limit = Clock::now() + 10s; !back && Clock::now() < limit;) {
+      std::this_thread::sleep_for(200ms);
+      back = held();
+    }
+    EXPECT_TRUE(back) << c.what << ": not put back";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(held()) << c.what << ": did not stay";
+  }
+  keep("held_after");
+  EXPECT_TRUE(wait_for_screen(measuring, 10s)) << "the measuring screen is not drawn for the held size";
+
+  x_->request_close(window_);
+  const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
+  bool asked = false;
+  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
+    asked = test_support::same_control(shown(), asking, ControlId::StopConfirmed);
+    if (!asked) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(asked) << "the stop was not asked for";
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(60s), 3);
+  expect_nothing_left();
+}
+
 // The console run that a start without a window goes on with: its first lines up to the start
 // prompt, then Ctrl+C there, where no run exists yet.
 std::string console_until_prompt(WindowProgram& program) {
@@ -390,7 +504,7 @@ TEST_F(WindowRun, WithoutADisplayTheConsoleRunsWithoutAWordAboutTheWindow) {
 
 TEST_F(WindowRun, ADisplayThatCannotBeOpenedIsSaidAndReported) {
   const std::vector<std::pair<std::map<std::string, std::string>, bool>> named_but_unusable = {
-      {{{"DISPLAY", xvfb_.display() + ".7"}}, true},              // the server has no such screen
+      {{{"DISPLAY", xvfb_->display() + ".7"}}, true},              // the server has no such screen
       {{{"WAYLAND_DISPLAY", "wayland-quorvalen-test"}}, false},  // a desktop the window cannot use
   };
   for (const auto& [env, with_display] : named_but_unusable) {
@@ -417,7 +531,7 @@ class DisplayLoss : public WindowRun {
  protected:
   void lose_display() {
     x_.reset();  // the test's own connection first: Xlib ends a client whose server vanished
-    xvfb_.stop(SIGKILL);
+    xvfb_->stop(SIGKILL);
   }
 
   // Gone as a hang-up ends a run: within seconds, with 129, no crash, nothing left behind and

@@ -140,4 +140,23 @@ void XClient::request_close(std::uint64_t window) {
   XSync(d, False);
 }
 
+void XClient::move(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  Display* d = as_display(display_);
+  XMoveWindow(d, static_cast<Window>(window), x, y);
+  XSync(d, False);
+}
+
+void XClient::resize(std::uint64_t window, std::uint32_t width, std::uint32_t height) {
+  Display* d = as_display(display_);
+  XResizeWindow(d, static_cast<Window>(window), width, height);
+  XSync(d, False);
+}
+
+void XClient::set_resources(const std::string& text) {
+  Display* d = as_display(display_);
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(d, False);
+}
+
 }  // namespace quorvalen::test_support

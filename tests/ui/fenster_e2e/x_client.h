@@ -44,6 +44,13 @@ class XClient {
   void click(std::uint64_t window, std::int32_t x, std::int32_t y);
   // What a window manager sends when the window's close button is pressed.
   void request_close(std::uint64_t window);
+  // A move or a size change from outside the program, as a window manager that ignores the
+  // window's hints or a tool would make it.
+  void move(std::uint64_t window, std::int32_t x, std::int32_t y);
+  void resize(std::uint64_t window, std::uint32_t width, std::uint32_t height);
+
+  // The X resources the server hands to every client connecting from now on ("Xft.dpi:\t192").
+  void set_resources(const std::string& text);
 
  private:
   void* display_ = nullptr;

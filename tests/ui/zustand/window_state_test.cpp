@@ -388,5 +388,39 @@ TEST(MeasuringClock, RunsFromTheStartAndTicksOnlyWhereItIsShownAlone) {
   EXPECT_FALSE(needs_clock_tick(app));
 }
 
+// The question counts the seconds left on the window's clock, also over a scene shown in the
+// child window, and stands at 0 once it has run out; the next wake-up comes no later than that.
+TEST(GraphicsQuestion, CountsDownToZeroOnTheClockTicks) {
+  using std::chrono::milliseconds;
+  WindowApp app = new_window_app();
+  apply_ui_message(app, message::Hardware{sample_summary()}, T0);
+  apply_ui_message(app, message::PartStarted{Section::Graphics}, T0);
+  apply_ui_message(app, scene(scene_update::Start{"Burnout", "Card", true}), T0);
+  EXPECT_FALSE(needs_clock_tick(app));
+  apply_ui_message(app, message::AskGraphics{10, 30}, T0);
+  EXPECT_TRUE(needs_clock_tick(app));
+  const struct {
+    milliseconds after;
+    std::uint32_t shown;
+  } moments[] = {{milliseconds(0), 30},     {milliseconds(125), 30}, {milliseconds(1000), 29},
+                 {milliseconds(12400), 18}, {milliseconds(29875), 1}, {milliseconds(30000), 0},
+                 {milliseconds(45000), 0}};
+  for (const auto& m : moments) {
+    update_countdown(app, T0 + m.after);
+    EXPECT_EQ(app.dialog.countdown_s, m.shown) << m.after.count() << " ms";
+    EXPECT_EQ(app.dialog.minutes, 10u);
+  }
+  EXPECT_EQ(next_clock_tick(app, T0), T0 + CLOCK_TICK);
+  EXPECT_EQ(next_clock_tick(app, T0 + milliseconds(29950)), T0 + milliseconds(30000));
+  EXPECT_EQ(next_clock_tick(app, T0 + milliseconds(30010)), T0 + milliseconds(30010) + CLOCK_TICK);
+
+  // Asked again: counted from the new question on; withdrawn: no tick of its own.
+  apply_ui_message(app, message::AskGraphics{12, 30}, T0 + milliseconds(60000));
+  update_countdown(app, T0 + milliseconds(70000));
+  EXPECT_EQ(app.dialog.countdown_s, 20u);
+  apply_ui_message(app, message::WithdrawQuestion{}, T0 + milliseconds(70000));
+  EXPECT_FALSE(needs_clock_tick(app));
+}
+
 }  // namespace
 }  // namespace quorvalen::ui
