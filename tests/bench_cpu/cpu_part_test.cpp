@@ -141,82 +141,84 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
 
 // The whole part on two real processors, once with both allowed and once under a mask that
 // leaves only the first, which is not the group's lead: the kernels, their thread counts and the
-// curve follow the mask.
-TEST(CpuPart, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) {
+// curve follow the mask. One test each, as each measures for real.
+class CpuPartOnTwoProcessors : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CpuPartOnTwoProcessors, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) {
   const std::optional<CoreGroup> pair = allowed_pair_group();
   if (!pair) GTEST_SKIP() << "needs two processors to run on";
   const uint32_t first = global_number(*pair, pair->cores[0]);
   const uint32_t second = global_number(*pair, pair->cores[1]);
   struct Case {
-    const char* what;
     std::vector<uint32_t> allowed;
-    uint32_t threads;                   // of every all-thread kernel
-    std::vector<uint32_t> curve;        // thread counts of the scaling curve; empty: none
-    uint32_t lead;                      // where the single-thread kernels ran
-    const char* note;                   // the diagnostics' reason; nullptr: no note
+    uint32_t threads;             // of every all-thread kernel
+    std::vector<uint32_t> curve;  // thread counts of the scaling curve; empty: none
+    uint32_t lead;                // where the single-thread kernels ran
+    const char* note;             // the diagnostics' reason; nullptr: no note
   };
-  const Case cases[] = {
-      {"both allowed", {first, second}, 2, {1, 2}, pair->lead_processor, nullptr},
-      {"only the first allowed", {first}, 1, {}, first % 64,
-       "der Lauf durfte 1 von 2 logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DIAGNOSTICS.take();
-    quorvalen::Run run;
-    std::vector<std::string> lines;
-    run_cpu_part_on(machine_of({*pair}, 2, c.allowed), run, quick(), false,
-                    [&](const std::string& l) { lines.push_back(l); });
+  const Case both{{first, second}, 2, {1, 2}, pair->lead_processor, nullptr};
+  const Case only_first{{first}, 1, {}, first % 64,
+                        "der Lauf durfte 1 von 2 logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen"};
+  const Case& c = GetParam() ? only_first : both;
+  DIAGNOSTICS.take();
+  quorvalen::Run run;
+  std::vector<std::string> lines;
+  run_cpu_part_on(machine_of({*pair}, 2, c.allowed), run, quick(), false,
+                  [&](const std::string& l) { lines.push_back(l); });
 
-    ASSERT_TRUE(run.integrity.workload_hash.has_value());
-    EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
-    ASSERT_TRUE(run.system.background_load.has_value());
-    EXPECT_GE(*run.system.background_load, 0.0);
-    EXPECT_LE(*run.system.background_load, 1.0);
-    ASSERT_EQ(run.system.bench_cores.size(), 1u);
-    EXPECT_EQ(run.system.bench_cores[0].group, "alle");
-    EXPECT_EQ(run.system.bench_cores[0].index, c.lead);
+  ASSERT_TRUE(run.integrity.workload_hash.has_value());
+  EXPECT_EQ(run.integrity.workload_hash->size(), 16u);
+  ASSERT_TRUE(run.system.background_load.has_value());
+  EXPECT_GE(*run.system.background_load, 0.0);
+  EXPECT_LE(*run.system.background_load, 1.0);
+  ASSERT_EQ(run.system.bench_cores.size(), 1u);
+  EXPECT_EQ(run.system.bench_cores[0].group, "alle");
+  EXPECT_EQ(run.system.bench_cores[0].index, c.lead);
 
-    std::set<std::string> cores;
-    for (const CoreResult& r : run.results) {
-      cores.insert(r.core);
-      EXPECT_GT(r.median, 0) << r.core;
-      EXPECT_GE(r.repeats, 3u) << r.core;
-      EXPECT_EQ(r.raw.size(), r.repeats) << r.core;
-      EXPECT_EQ(r.segments.size(), 4u) << r.core;
-      EXPECT_TRUE(r.params.segment_s.has_value()) << r.core;
-      EXPECT_EQ(r.params.threads, r.core.ends_with("_nt") ? c.threads : 1u) << r.core;
-      EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
-    }
-    std::set<std::string> expected;
-    for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress",
-                             "cpu_mem_bw", "cpu_mem_lat"}) {
-      if (name == "cpu_crypto" && !has_aes()) continue;
-      expected.insert(name + "_1t");
-      expected.insert(name + "_nt");
-    }
-    EXPECT_EQ(cores, expected);
-    EXPECT_TRUE(has_line(lines, "cpu_int_scalar, ein Thread (alle)"));
-    EXPECT_TRUE(has_line(lines, "cpu_fp_simd, alle " + std::to_string(c.threads) + " Threads"));
+  std::set<std::string> cores;
+  for (const CoreResult& r : run.results) {
+    cores.insert(r.core);
+    EXPECT_GT(r.median, 0) << r.core;
+    EXPECT_GE(r.repeats, 3u) << r.core;
+    EXPECT_EQ(r.raw.size(), r.repeats) << r.core;
+    EXPECT_EQ(r.segments.size(), 4u) << r.core;
+    EXPECT_TRUE(r.params.segment_s.has_value()) << r.core;
+    EXPECT_EQ(r.params.threads, r.core.ends_with("_nt") ? c.threads : 1u) << r.core;
+    EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
+  }
+  std::set<std::string> expected;
+  for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress",
+                           "cpu_mem_bw", "cpu_mem_lat"}) {
+    if (name == "cpu_crypto" && !has_aes()) continue;
+    expected.insert(name + "_1t");
+    expected.insert(name + "_nt");
+  }
+  EXPECT_EQ(cores, expected);
+  EXPECT_TRUE(has_line(lines, "cpu_int_scalar, ein Thread (alle)"));
+  EXPECT_TRUE(has_line(lines, "cpu_fp_simd, alle " + std::to_string(c.threads) + " Threads"));
 
-    std::vector<uint32_t> curve;
-    if (run.scaling) {
-      EXPECT_EQ(run.scaling->core, "cpu_fp_simd");
-      for (const ScalingPoint& p : run.scaling->points) curve.push_back(p.threads);
-    }
-    EXPECT_EQ(curve, c.curve);
+  std::vector<uint32_t> curve;
+  if (run.scaling) {
+    EXPECT_EQ(run.scaling->core, "cpu_fp_simd");
+    for (const ScalingPoint& p : run.scaling->points) curve.push_back(p.threads);
+  }
+  EXPECT_EQ(curve, c.curve);
 
-    const std::vector<DroppedCore> notes = mask_notes();
-    if (c.note) {
-      ASSERT_EQ(notes.size(), 1u);
-      EXPECT_EQ(notes[0].reason, c.note);
-      EXPECT_TRUE(has_line(lines, "Prozessormaske: der Lauf darf 1 von 2 logischen Prozessoren nutzen und misst nur "
-                                  "auf diesen"));
-    } else {
-      EXPECT_TRUE(notes.empty());
-    }
+  const std::vector<DroppedCore> notes = mask_notes();
+  if (c.note) {
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].reason, c.note);
+    EXPECT_TRUE(has_line(lines, "Prozessormaske: der Lauf darf 1 von 2 logischen Prozessoren nutzen und misst nur "
+                                "auf diesen"));
+  } else {
+    EXPECT_TRUE(notes.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Masks, CpuPartOnTwoProcessors, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnlyTheFirstAllowed" : "BothAllowed";
+                         });
 
 TEST(CpuPart, SingleThreadOnlyOnAHybridProcessorWithoutAes) {
   quorvalen::Run run;
