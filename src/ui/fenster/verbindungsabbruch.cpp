@@ -42,8 +42,8 @@ void sleep_for(std::chrono::milliseconds span) {
       ::kill(::getpid(), SIGHUP);
       sleep_for(HANG_UP_WAIT);
     }
-    // Not caught, a hang-up would end the window at once and leave its drive test folders; or
-    // the catcher's run is still there.
+    // Uncaught, a hang-up would end the window at once and leave its drive test folders; a
+    // caught one has not ended the process in time. Either way the interrupt's own way out.
     leave_after_interrupt(SIGHUP);
   }
   for (;;) ::pause();
