@@ -589,7 +589,7 @@ TEST_F(DisplayLoss, WhileTheProcessorIsMeasured) {
 }
 
 TEST_F(DisplayLoss, WhileAGraphicsSceneIsPresented) {
-  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
+  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
   window_ = window();
   ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
   start_measuring();
