@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../messuhr.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
-#include "szenen/buehne/gpu_bau.h"
 #include "szenen/buehne/wagen_pose.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/welt/welt.h"

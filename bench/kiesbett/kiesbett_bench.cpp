@@ -13,8 +13,8 @@
 
 #include "../messuhr.h"
 #include "../szenen_start.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
-#include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/kiesbett/kiesbett.h"
 #include "szenen/welt/welt.h"

@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "szenen/buehne/gpu_bau.h"
+#include "fenster_unter_xvfb.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen_gpu/software_device.h"
-#include "fenster_unter_xvfb.h"
 
 namespace quorvalen {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plattform/webgpu/bau.h"
 #include "png_writer.h"
-#include "szenen/buehne/gpu_bau.h"
 
 namespace quorvalen {
 

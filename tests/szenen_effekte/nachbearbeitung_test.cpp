@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "effekt_fixture.h"
-#include "szenen/buehne/gpu_bau.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/effekte/nachbearbeitung.h"
 
 namespace quorvalen {

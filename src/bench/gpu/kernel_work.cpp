@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "plattform/webgpu/bau.h"
+
 namespace quorvalen {
 namespace {
 
@@ -10,12 +12,7 @@ constexpr uint64_t ROW_BYTES = RASTER_WIDTH * 4;
 
 void submit_render(const RasterKernel& kernel, const gpu::Device& device, uint32_t count) {
   gpu::CommandEncoder encoder = device.create_encoder();
-  WGPURenderPassColorAttachment attachment{};
-  attachment.view = kernel.target_view.get();
-  attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  attachment.loadOp = WGPULoadOp_Clear;
-  attachment.storeOp = WGPUStoreOp_Store;
-  attachment.clearValue = {0.0, 0.0, 0.0, 1.0};
+  const WGPURenderPassColorAttachment attachment = cleared_attachment(kernel.target_view.get(), {0.0, 0.0, 0.0, 1.0});
   WGPURenderPassDescriptor descriptor{};
   descriptor.colorAttachmentCount = 1;
   descriptor.colorAttachments = &attachment;

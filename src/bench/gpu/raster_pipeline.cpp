@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "plattform/webgpu/bau.h"
+
 namespace quorvalen {
 
 Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t workgroup_size,
@@ -12,36 +14,11 @@ Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t w
   RasterKernel kernel;
   gpu::ShaderModule module = device.create_wgsl_module("gpu_raster", code);
 
-  WGPUTextureDescriptor texture{};
-  texture.label = gpu::view("ziel");
-  texture.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  texture.dimension = WGPUTextureDimension_2D;
-  texture.size = {RASTER_WIDTH, RASTER_HEIGHT, 1};
-  texture.format = WGPUTextureFormat_RGBA8Unorm;
-  texture.mipLevelCount = 1;
-  texture.sampleCount = 1;
-  kernel.target = gpu::Texture(wgpu().wgpuDeviceCreateTexture(device.get(), &texture));
-  kernel.target_view = gpu::TextureView(wgpu().wgpuTextureCreateView(kernel.target.get(), nullptr));
-
-  WGPUColorTargetState colour{};
-  colour.format = WGPUTextureFormat_RGBA8Unorm;
-  colour.writeMask = WGPUColorWriteMask_All;
-  WGPUFragmentState fragment{};
-  fragment.module = module.get();
-  fragment.entryPoint = gpu::view("fs");
-  fragment.targetCount = 1;
-  fragment.targets = &colour;
-  WGPURenderPipelineDescriptor pipeline{};
-  pipeline.label = gpu::view("gpu_raster");
-  pipeline.vertex.module = module.get();
-  pipeline.vertex.entryPoint = gpu::view("vs");
-  pipeline.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  pipeline.primitive.frontFace = WGPUFrontFace_CCW;
-  pipeline.primitive.cullMode = WGPUCullMode_None;
-  pipeline.multisample.count = 1;
-  pipeline.multisample.mask = 0xFFFFFFFF;
-  pipeline.fragment = &fragment;
-  kernel.pipeline = gpu::RenderPipeline(wgpu().wgpuDeviceCreateRenderPipeline(device.get(), &pipeline));
+  kernel.target = make_texture(device.get(), "ziel", RASTER_WIDTH, RASTER_HEIGHT, WGPUTextureFormat_RGBA8Unorm,
+                               WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+  kernel.target_view = default_view(kernel.target);
+  kernel.pipeline = make_full_picture_pipeline(device.get(), "gpu_raster", nullptr, module.get(), "vs", "fs",
+                                               WGPUTextureFormat_RGBA8Unorm);
 
   UniformP p;
   p.floats = {std::bit_cast<float>(0x3F800347u), 0.5f, 0.25f, 0.0f};

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "plattform/embedded.h"
+#include "plattform/webgpu/bau.h"
 #include "plattform/webgpu/gpu.h"
 
 namespace quorvalen::gpu {
@@ -46,46 +47,16 @@ Status compute_known_buffer(const Device& device, std::string_view code) {
 
 Status render_known_pixel(const Device& device, std::string_view code) {
   ShaderModule module = device.create_wgsl_module("selbsttest", code);
-  WGPUTextureDescriptor texture_descriptor{};
-  texture_descriptor.label = view("selbsttest-ziel");
-  texture_descriptor.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-  texture_descriptor.dimension = WGPUTextureDimension_2D;
-  texture_descriptor.size = {PIXELS, 1, 1};
-  texture_descriptor.format = WGPUTextureFormat_RGBA8Unorm;
-  texture_descriptor.mipLevelCount = 1;
-  texture_descriptor.sampleCount = 1;
-  Texture texture(wgpu().wgpuDeviceCreateTexture(device.get(), &texture_descriptor));
-  TextureView target(wgpu().wgpuTextureCreateView(texture.get(), nullptr));
-
-  WGPUColorTargetState colour{};
-  colour.format = WGPUTextureFormat_RGBA8Unorm;
-  colour.writeMask = WGPUColorWriteMask_All;
-  WGPUFragmentState fragment{};
-  fragment.module = module.get();
-  fragment.entryPoint = view("fs");
-  fragment.targetCount = 1;
-  fragment.targets = &colour;
-  WGPURenderPipelineDescriptor pipeline_descriptor{};
-  pipeline_descriptor.label = view("selbsttest");
-  pipeline_descriptor.vertex.module = module.get();
-  pipeline_descriptor.vertex.entryPoint = view("vs");
-  pipeline_descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  pipeline_descriptor.primitive.frontFace = WGPUFrontFace_CCW;
-  pipeline_descriptor.primitive.cullMode = WGPUCullMode_None;
-  pipeline_descriptor.multisample.count = 1;
-  pipeline_descriptor.multisample.mask = 0xFFFFFFFF;
-  pipeline_descriptor.fragment = &fragment;
-  RenderPipeline pipeline(wgpu().wgpuDeviceCreateRenderPipeline(device.get(), &pipeline_descriptor));
+  Texture texture = make_texture(device.get(), "selbsttest-ziel", PIXELS, 1, WGPUTextureFormat_RGBA8Unorm,
+                                 WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+  TextureView target = default_view(texture);
+  RenderPipeline pipeline = make_full_picture_pipeline(device.get(), "selbsttest", nullptr, module.get(), "vs", "fs",
+                                                       WGPUTextureFormat_RGBA8Unorm);
 
   Buffer read = device.create_buffer("selbsttest-bild", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst,
                                      PIXELS * 4);
   CommandEncoder encoder = device.create_encoder();
-  WGPURenderPassColorAttachment attachment{};
-  attachment.view = target.get();
-  attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  attachment.loadOp = WGPULoadOp_Clear;
-  attachment.storeOp = WGPUStoreOp_Store;
-  attachment.clearValue = {0.0, 0.0, 0.0, 1.0};
+  const WGPURenderPassColorAttachment attachment = cleared_attachment(target.get(), {0.0, 0.0, 0.0, 1.0});
   WGPURenderPassDescriptor pass_descriptor{};
   pass_descriptor.colorAttachmentCount = 1;
   pass_descriptor.colorAttachments = &attachment;

@@ -7,6 +7,7 @@
 
 #include "plattform/address_wait.h"
 #include "plattform/thread.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
 

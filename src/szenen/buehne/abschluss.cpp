@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"

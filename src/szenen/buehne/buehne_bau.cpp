@@ -4,6 +4,7 @@
 
 #include "plattform/fatal.h"
 #include "plattform/thread.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehne_teile.h"
 #include "szenen/buehne/gpu_bau.h"

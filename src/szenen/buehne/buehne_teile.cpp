@@ -4,7 +4,7 @@
 #include <span>
 
 #include "plattform/fatal.h"
-#include "szenen/buehne/gpu_bau.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/stage_bilder.h"
 #include "szenen/buehne/wagen_indizes.h"
 #include "szenen/buehne/wagen_pose.h"

@@ -1,6 +1,6 @@
 #include "szenen/buehne/buehnen_bild.h"
 
-#include "szenen/buehne/gpu_bau.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/geraet/zeitmessung.h"
 
 namespace quorvalen {

@@ -1,5 +1,6 @@
 #include "szenen/burnout/burnout.h"
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/buehne/szenen_bild.h"

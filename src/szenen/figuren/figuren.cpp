@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
-#include "szenen/buehne/gpu_bau.h"
 #include "szenen/figuren/figur_netz.h"
 #include "szenen/geraet/szenen_geraet.h"
 

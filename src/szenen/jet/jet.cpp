@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehne_teile.h"

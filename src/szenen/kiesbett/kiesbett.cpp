@@ -8,6 +8,7 @@
 
 #include "netz/netz.h"
 #include "plattform/fatal.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "szenen/buehne/gpu_bau.h"
+#include "plattform/webgpu/bau.h"
 #include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/abbruch.h"
 #include "util/elapsed.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/gpu_bau.h"
 #include "szenen/geraet/szenen_geraet.h"
