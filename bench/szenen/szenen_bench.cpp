@@ -17,8 +17,8 @@
 #include "../messuhr.h"
 #include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
-#include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/messen/messen.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/welt/welt.h"
 
 using namespace quorvalen;
@@ -67,8 +67,9 @@ int main() {
   std::printf("adapter\t%s\nload average before\t%s\n", bank->karte.c_str(), load_average().c_str());
   std::printf("scene\tpass\tloop frames\trunner cpu ms/frame (target <= 1.0)\tof it in record_frame\n");
 
-  for (const char* name : {"burnout", "boxenstopp", "schikane", "ziel", "jet"}) {
-    const SzenenInfo& info = *find_scene(name);
+  for (const SzenenEintrag* row : gpu_scenes()) {
+    const SzenenInfo& info = row->info;
+    const char* name = info.name.data();  // the catalogue's names are literals
     if (info.passes[0].name == "raytracing" && !g.ray_query) {
       std::printf("%s	-	-	not measured: the card offers no ray queries\n", name);
       continue;

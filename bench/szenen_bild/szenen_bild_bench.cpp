@@ -21,7 +21,7 @@
 #include "plattform/webgpu/bau.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/geraet/szenen_geraet.h"
-#include "szenen/lauf/szenen_fabrik.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/welt/welt.h"
 
 using namespace quorvalen;
@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
   std::printf("scene\twork\tprocessor ms per frame, median (target <= 1.0)\tmax\tframe ms at 640x360, median\n");
 
   using Uhr = std::chrono::steady_clock;
-  for (const char* name : {"burnout", "boxenstopp", "schikane", "ziel", "jet", "kiesbett", "sieger"}) {
-    std::unique_ptr<Szene> szene = build_scene(name, g, buehne, bank->welt, Einstellung{});
-    if (!szene || szene->szenen_info().physik != 0) continue;
+  for (const SzenenEintrag* row : gpu_scenes()) {
+    const char* name = row->info.name.data();  // the catalogue's names are literals
+    std::unique_ptr<Szene> szene = row->bauen(g, buehne, bank->welt, Einstellung{});
     g.device->wait_idle();
     const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
     std::vector<double> prozessor, bild;

@@ -1,33 +1,41 @@
-// The seven racing scenes as static descriptors, and the pass catalogue that gives every
-// measured pass (and each physics scene) its run-record key.
+// What describes a racing scene: its static descriptor with its measured passes, and the row of
+// the pass catalogue that gives each measured value its run-record key. Each scene folder holds
+// its own descriptor; the scene registry (szenen/register) lists the seven.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace quorvalen {
+
+// A measured value: its run-record key (ScenePass or SceneCpu id) and the lab kernel(s) it mirrors.
+struct Messgroesse {
+  std::string_view schluessel{};
+  std::string_view zwilling{};  // empty when it mirrors none
+};
 
 // One measured pass of a GPU scene.
 struct SzenenPass {
   std::string_view name;
   std::string_view beschreibung;  // what it loads and which lab kernel it mirrors
   std::string_view achse;         // the load parameter along which its amount grows
+  Messgroesse wert;
 };
 
 struct SzenenInfo {
-  std::string_view name;  // lower-case key
-  std::string_view titel;       // German
-  std::string_view banner;      // English, upper case
-  std::string_view untertitel;  // English: what the scene loads
-  std::string_view kurztitel;   // English short title
-  std::span<const SzenenPass> passes;  // empty for the physics scenes
-  std::span<const float> zeitmarken;   // carried, not consulted by the runners
-  uint32_t nummer = 0;                 // 1 to 7
-  float dauer = 0;                     // seconds of scene time
-  uint8_t physik = 0;                  // 1: measures the processor's particle physics
+  std::string_view name{};        // lower-case key
+  std::string_view titel{};       // German
+  std::string_view banner{};      // English, upper case
+  std::string_view untertitel{};  // English: what the scene loads
+  std::string_view kurztitel{};   // English short title
+  std::span<const SzenenPass> passes{};  // empty for the physics scenes
+  uint32_t nummer = 0;                   // 1 to 7, the place in the catalogue
+  float dauer = 0;                       // seconds of scene time
+  uint8_t physik = 0;                    // 1: measures the processor's particle physics
+  std::string_view englisch{};           // the English short name in records ("pitstop")
+  Messgroesse physikwert{};              // a physics scene's one measured value
 };
 
 // One row of the pass catalogue.
@@ -39,21 +47,7 @@ struct SzenenDurchgang {
   std::string_view zwilling;    // the lab kernel(s) it mirrors, or empty
 };
 
-// In catalogue order: burnout, kiesbett, boxenstopp, schikane, ziel, sieger, jet.
-std::span<const SzenenInfo> scene_catalogue();
-// The eight rows in catalogue order.
-std::span<const SzenenDurchgang> scene_pass_catalogue();
-
-// By name or by number ("1" to "7"), after trimming Unicode white space and lower-casing.
-const SzenenInfo* find_scene(std::string_view text);
-
 // The run-record key of pass `index`; a physics scene ignores the index.
 std::optional<std::string_view> find_scene_pass(const SzenenInfo& info, std::size_t index);
-
-// Every run-record key of a scene (jet has two), in catalogue order.
-std::vector<std::string_view> scene_record_keys(std::string_view scene);
-
-// The English short name ("pitstop" for boxenstopp), "unknown" for a name not catalogued.
-std::string_view scene_english_name(std::string_view scene);
 
 }  // namespace quorvalen

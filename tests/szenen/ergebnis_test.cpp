@@ -8,6 +8,7 @@
 #include "szenen/ergebnis/ausgang.h"
 #include "szenen/ergebnis/messung.h"
 #include "szenen/geraet/abbruch.h"
+#include "szenen/register/szenen_register.h"
 
 namespace quorvalen {
 namespace {

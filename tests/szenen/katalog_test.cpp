@@ -1,4 +1,4 @@
-#include "szenen/katalog.h"
+#include "szenen/register/szenen_register.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +61,42 @@ TEST(SceneCatalogue, FindScenePassGivesTheRecordKey) {
 }
 
 TEST(SceneCatalogue, RowsAndDescriptorsAgree) {
-  ASSERT_EQ(scene_catalogue().size(), 7u);
-  for (size_t i = 0; i < scene_catalogue().size(); ++i) {
-    const SzenenInfo& info = scene_catalogue()[i];
+  ASSERT_EQ(scene_registry().size(), 7u);
+  for (size_t i = 0; i < scene_registry().size(); ++i) {
+    const SzenenEintrag& row = scene_registry()[i];
+    const SzenenInfo& info = row.info;
     EXPECT_EQ(info.nummer, i + 1);
     EXPECT_EQ(info.physik == 1, info.passes.empty()) << info.name;
+    EXPECT_EQ(info.physik == 1, row.teilchen != Teilchen::Keine) << info.name;
     EXPECT_EQ(scene_record_keys(info.name).size(), info.physik ? 1u : info.passes.size()) << info.name;
     EXPECT_NE(scene_english_name(info.name), "unknown");
   }
   EXPECT_EQ(scene_english_name("boxenstopp"), "pitstop");
   EXPECT_EQ(scene_english_name("Jet"), "unknown");
   EXPECT_EQ(find_scene("jet")->dauer, 8.4f);
+}
+
+// The runners' orders and the pass catalogue follow from the rows: the GPU scenes of a card,
+// then the physics scenes at the end, each in catalogue order.
+TEST(SceneCatalogue, OrdersComeFromTheRows) {
+  const auto names = [](const std::vector<const SzenenEintrag*>& rows) {
+    std::vector<std::string_view> out;
+    for (const SzenenEintrag* row : rows) out.push_back(row->info.name);
+    return out;
+  };
+  EXPECT_EQ(names(gpu_scenes()), (std::vector<std::string_view>{"burnout", "boxenstopp", "schikane", "ziel", "jet"}));
+  EXPECT_EQ(names(physics_scenes()), (std::vector<std::string_view>{"kiesbett", "sieger"}));
+  std::vector<std::string_view> keys;
+  for (const SzenenDurchgang& row : scene_pass_catalogue()) keys.push_back(row.schluessel);
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"scene_burnout_fill", "scene_pitstop_rt", "scene_chicane_bandwidth",
+                                                 "scene_finish_geometry", "scene_jet_compute", "scene_jet_atomics",
+                                                 "scene_gravel_cpu", "scene_podium_memory"}));
+}
+
+TEST(SceneFactory, ExactNameBuildsItsSceneEveryOtherThePitStop) {
+  for (const SzenenEintrag& row : scene_registry()) EXPECT_EQ(&scene_built_for(row.info.name), &row);
+  for (const char* name : {"Jet", "", "jet ", "7", "kiesbett\n", "boxenstop", "unbekannt"})
+    EXPECT_EQ(scene_built_for(name).info.name, "boxenstopp") << name;
 }
 
 struct BareScene : Szene {

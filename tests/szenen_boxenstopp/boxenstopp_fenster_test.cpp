@@ -6,8 +6,8 @@
 
 #include "bench/stop_flag.h"
 #include "szenen/lauf/bausteine.h"
-#include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen_anzeige/szenen_lauf_im_fenster.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 

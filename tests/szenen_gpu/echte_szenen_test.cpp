@@ -9,8 +9,8 @@
 #include "software_device.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/lauf/bausteine.h"
-#include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/szenen_lauf.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/welt/welt.h"
 #include "szenen_anzeige/szenen_lauf_im_fenster.h"
 

@@ -17,6 +17,7 @@
 #include "szenen/physik/plan.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/welt/welt.h"
 #include "test_szene.h"
 

@@ -39,7 +39,22 @@ Boxenstopp::Boxenstopp(const SzenenGeraet& geraet, const Buehne& buehne, const W
   netze_ = {&figuren_.teil, &geraet_, &schlauch_, &schrauber_, &stange_, &schild_, &tankkopf_};
 }
 
-const SzenenInfo& Boxenstopp::szenen_info() const { return *find_scene("boxenstopp"); }
+namespace {
+
+constexpr SzenenPass PASSES[] = {
+    {"raytracing",
+     "Ray Queries: Schatten der Sonne, Verdeckung und Spiegelungen je Bildpunkt (Raytracing-Kerne; Zwilling gpu_rt, "
+     "sobald das Labor einen hat)",
+     "Strahlen je Bildpunkt", {"scene_pitstop_rt", ""}}};
+
+}  // namespace
+
+const SzenenInfo Boxenstopp::INFO = {
+    .name = "boxenstopp", .titel = "Boxenstopp", .banner = "PIT STOP",
+    .untertitel = "Ray tracing · shadows, occlusion, reflections", .kurztitel = "Pit stop · ray tracing",
+    .passes = PASSES, .nummer = 3, .dauer = 15.0f, .englisch = "pitstop"};
+
+const SzenenInfo& Boxenstopp::szenen_info() const { return INFO; }
 
 std::string Boxenstopp::describe() const {
   // The card has no ray queries (our graphics library offers none), so the pass is not traced.

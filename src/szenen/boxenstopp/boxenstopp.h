@@ -25,6 +25,9 @@ class Boxenstopp : public Szene {
  public:
   Boxenstopp(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung);
 
+  // This scene's row of the catalogue.
+  static const SzenenInfo INFO;
+
   const SzenenInfo& szenen_info() const override;
   void record_frame(const Bildziel& ziel, float t) override;
   std::string describe() const override;

@@ -31,7 +31,20 @@ Burnout::Burnout(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAs
                                    colour_target(FARBE_FORMAT, true), std::nullopt);
 }
 
-const SzenenInfo& Burnout::szenen_info() const { return *find_scene("burnout"); }
+namespace {
+
+constexpr SzenenPass PASSES[] = {
+    {"rauch", "Fuellrate: weiche Flaechen uebereinander, gemischt (Zwilling gpu_raster_fill)", "Zahl der Schichten",
+     {"scene_burnout_fill", "gpu_raster_fill"}}};
+
+}  // namespace
+
+const SzenenInfo Burnout::INFO = {
+    .name = "burnout", .titel = "Burnout", .banner = "BURNOUT",
+    .untertitel = "Fill rate · volumetric smoke, 1,800 slices", .kurztitel = "Burnout · fill rate",
+    .passes = PASSES, .nummer = 1, .dauer = 8.6f, .englisch = "burnout"};
+
+const SzenenInfo& Burnout::szenen_info() const { return INFO; }
 
 std::string Burnout::describe() const { return "rauch: " + std::to_string(ablauf_.faces()) + " Flaechen"; }
 

@@ -2,6 +2,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "szenen/geraet/abbruch.h"
+#include "szenen/register/szenen_register.h"
 #include "util/report_text.h"
 #include "util/text_format.h"
 

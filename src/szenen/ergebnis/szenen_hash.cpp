@@ -7,7 +7,7 @@
 #include "plattform/embedded.h"
 #include "pow/sha256.h"
 #include "szenen/ergebnis/messung.h"
-#include "szenen/katalog.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/szene.h"
 #include "szenen/szenen_shader.h"
 #include "util/text_format.h"
@@ -20,9 +20,6 @@ namespace {
 constexpr const char* SHADER_COMPILER_VERSION = "0.1.7";
 constexpr const char* SHADER_COMPILER_DIGEST = "3190c3777f2c07fcf6a0640833cbf5d0cde859dc53aed6d9083946d093198788";
 
-constexpr const char* GPU_SCENE_ORDER = "burnout,boxenstopp,schikane,ziel,jet";
-constexpr const char* PHYSICS_SCENE_ORDER = "kiesbett,sieger";
-
 std::string hex16(uint64_t value) {
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
@@ -30,6 +27,15 @@ std::string hex16(uint64_t value) {
 }
 
 std::string number(double value) { return shortest_decimal(value); }
+
+std::string names(const std::vector<const SzenenEintrag*>& rows) {
+  std::string text;
+  for (const SzenenEintrag* row : rows) {
+    if (!text.empty()) text += ",";
+    text += row->info.name;
+  }
+  return text;
+}
 
 std::string catalogue_rows() {
   std::string text;
@@ -59,7 +65,7 @@ std::string car_model_digest() {
 
 std::string scene_description(uint8_t priority_code) {
   const std::string priority = priority_code == 0 ? "high" : std::string(priority_class_name(priority_code));
-  return std::string("szenen|reihenfolge=karte:") + GPU_SCENE_ORDER + ",schluss:" + PHYSICS_SCENE_ORDER + "|" +
+  return "szenen|reihenfolge=karte:" + names(gpu_scenes()) + ",schluss:" + names(physics_scenes()) + "|" +
          catalogue_rows() + "|fenster=vorlauf:" + number(MEASURING_WINDOW_BEGIN_S) +
          "s,messen:" + number(MEASURING_WINDOW_END_S - MEASURING_WINDOW_BEGIN_S) +
          "s,aufwaermbild:1,erstes_bild_bis:" + number(FIRST_FRAME_LIMIT_S) +

@@ -172,7 +172,22 @@ std::array<std::uint32_t, 2> spark_workgroups(std::uint32_t funken) {
   return {std::min(gruppen, ZEILE), gruppen / ZEILE + (gruppen % ZEILE != 0 ? 1 : 0)};
 }
 
-const SzenenInfo& Jet::szenen_info() const { return *find_scene("jet"); }
+namespace {
+
+constexpr SzenenPass PASSES[] = {
+    {"rauch", "Rechenwerk: Rauchvolumen aus gerechnetem Rauschen, ohne Texturen (Zwilling gpu_fp32_fma)",
+     "Schritte im Volumen", {"scene_jet_compute", "gpu_fp32_fma"}},
+    {"funken", "Atomics: Funken, die sich in ein Bild aufaddieren (Zwilling gpu_atomic_add)", "Zahl der Funken",
+     {"scene_jet_atomics", "gpu_atomic_add"}}};
+
+}  // namespace
+
+const SzenenInfo Jet::INFO = {
+    .name = "jet", .titel = "Jet mit Feuerwerk", .banner = "FLYOVER",
+    .untertitel = "Compute and atomics · 600,000 sparks, smoke", .kurztitel = "Flyover · compute and atomics",
+    .passes = PASSES, .nummer = 7, .dauer = 8.4f, .englisch = "jet"};
+
+const SzenenInfo& Jet::szenen_info() const { return INFO; }
 
 std::string Jet::describe() const {
   return "rauch: " + std::to_string(schritte_) + " Schritte je Strahl; funken: " + std::to_string(funken_zahl_) +

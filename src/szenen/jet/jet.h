@@ -25,6 +25,9 @@ class Jet : public Szene {
  public:
   Jet(const SzenenGeraet& geraet, const Buehne& buehne, const Einstellung& einstellung);
 
+  // This scene's row of the catalogue.
+  static const SzenenInfo INFO;
+
   const SzenenInfo& szenen_info() const override;
   void record_frame(const Bildziel& ziel, float t) override;
   std::string describe() const override;

@@ -140,7 +140,13 @@ Kiesbett::Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const World
       [](Kies zustand, KiesVerbindung& verbindung) { run_gravel_thread(std::move(zustand), verbindung); });
 }
 
-const SzenenInfo& Kiesbett::szenen_info() const { return *find_scene("kiesbett"); }
+const SzenenInfo Kiesbett::INFO = {
+    .name = "kiesbett", .titel = "Kiesbett", .banner = "GRAVEL TRAP",
+    .untertitel = "CPU physics, all cores · 72,000 stones", .kurztitel = "Gravel trap · CPU physics",
+    .nummer = 2, .dauer = 6.5f, .physik = 1, .englisch = "gravel",
+    .physikwert = {"scene_gravel_cpu", "cpu, alle Kerne"}};
+
+const SzenenInfo& Kiesbett::szenen_info() const { return INFO; }
 
 std::string Kiesbett::describe() const { return beschreibung_; }
 

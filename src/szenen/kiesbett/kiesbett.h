@@ -50,6 +50,9 @@ class Kiesbett : public Szene {
   // The world outlives the scene (the runner holds it for the whole run).
   Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung);
 
+  // This scene's row of the catalogue.
+  static const SzenenInfo INFO;
+
   const SzenenInfo& szenen_info() const override;
   void record_frame(const Bildziel& ziel, float t) override;
   float physics_time_ready() override;

@@ -1,9 +1,9 @@
 #include "szenen/lauf/bausteine.h"
 
 #include "szenen/buehne/buehne.h"
-#include "szenen/lauf/szenen_fabrik.h"
 #include "szenen/lauf/wagen_vorrat.h"
 #include "szenen/physik/plan.h"
+#include "szenen/register/szenen_register.h"
 #include "szenen/sieger/choreografie.h"
 
 namespace quorvalen {

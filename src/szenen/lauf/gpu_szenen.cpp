@@ -8,13 +8,12 @@
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/szenen_adapter.h"
 #include "szenen/lauf/zeigen.h"
+#include "szenen/register/szenen_register.h"
 #include "util/elapsed.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
-
-constexpr const char* GPU_SCENE_ORDER[] = {"burnout", "boxenstopp", "schikane", "ziel", "jet"};
 
 std::string yes_no(bool value) { return value ? "true" : "false"; }
 
@@ -29,8 +28,7 @@ class KartenLauf {
  public:
   KartenLauf(const KartenAuftrag& job, const LogCallback& log, const SzenenBausteine& parts)
       : job_(job), card_name_(clean_driver_text(job.card_name)), log_(log), parts_(parts) {
-    for (const char* name : GPU_SCENE_ORDER)
-      if (const SzenenInfo* info = find_scene(name)) scenes_.push_back(info);
+    for (const SzenenEintrag* row : gpu_scenes()) scenes_.push_back(&row->info);
     entry_.gpu = job.gpu_index;
     entry_.compiler = "spirv";  // WGSL goes through SPIR-V; there is no other compiler here
   }

@@ -15,14 +15,13 @@
 #include "szenen/lauf/auftrag.h"
 #include "szenen/lauf/herzschlag.h"
 #include "szenen/lauf/zeigen.h"
+#include "szenen/register/szenen_register.h"
 #include "util/elapsed.h"
 #include "util/report_text.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
 namespace {
-
-constexpr const char* PHYSICS_SCENE_ORDER[] = {"kiesbett", "sieger"};
 
 std::string hex16(uint64_t value) {
   char digits[17];
@@ -96,9 +95,9 @@ class SchlussLauf {
       log_("Szenen am Schluss: keine Prozessoren - der Plan nennt keinen Prozessor");
       return;
     }
-    for (const char* name : PHYSICS_SCENE_ORDER) {
+    for (const SzenenEintrag* row : physics_scenes()) {
       if (STOP_REQUESTED.load()) break;
-      if (const SzenenInfo* info = find_scene(name)) scene(*info);
+      scene(*row);
     }
     display_ = SzenenProbe{};
     report_scene_end();
@@ -107,14 +106,14 @@ class SchlussLauf {
  private:
   // Noted for every physics scene, as the GPU scenes are, so the record says why none ran.
   void drop_every_scene(const std::string& detail) {
-    for (const char* name : PHYSICS_SCENE_ORDER) {
-      const SzenenInfo* info = find_scene(name);
-      const std::optional<std::string_view> key = info ? find_scene_pass(*info, 0) : std::nullopt;
+    for (const SzenenEintrag* row : physics_scenes()) {
+      const std::optional<std::string_view> key = find_scene_pass(row->info, 0);
       if (key) note_diagnostic_text({std::string(*key)}, "", "device_error", clean_report_text(detail));
     }
   }
 
-  void scene(const SzenenInfo& info) {
+  void scene(const SzenenEintrag& row) {
+    const SzenenInfo& info = row.info;
     const std::optional<std::string_view> key = find_scene_pass(info, 0);
     if (!key) return;
     const std::string name(info.name);
@@ -127,7 +126,7 @@ class SchlussLauf {
     {
       Herzschlag heartbeat("scene " + name + " physics", heartbeat_frame_total(info.dauer));
       try {
-        Ergebnis<std::optional<SceneCpu>> result = measure(name);
+        Ergebnis<std::optional<SceneCpu>> result = measure(row);
         if (result.ok()) measured = *result;
         else failure = result.fehler();
       } catch (...) {
@@ -153,16 +152,23 @@ class SchlussLauf {
     show(info, rate);
   }
 
-  Ergebnis<std::optional<SceneCpu>> measure(const std::string& name) {
-    if (name == "kiesbett") {
-      QV_WERT(Kies state, parts_.gravel_state(*assets_));
-      return measure_gravel(std::move(state), plan_);
+  Ergebnis<std::optional<SceneCpu>> measure(const SzenenEintrag& row) {
+    switch (row.teilchen) {
+      case Teilchen::Kies: {
+        QV_WERT(Kies state, parts_.gravel_state(*assets_));
+        return measure_gravel(std::move(state), plan_);
+      }
+      case Teilchen::Fluessigkeit: {
+        QV_WERT(Fluessigkeit state, parts_.fluid_state(*assets_));
+        return measure_fluid(std::move(state), plan_);
+      }
+      case Teilchen::Keine:
+        break;
     }
-    if (name == "sieger" || name == "siegerehrung") {
-      QV_WERT(Fluessigkeit state, parts_.fluid_state(*assets_));
-      return measure_fluid(std::move(state), plan_);
-    }
-    return fehler("physik kennt " + name + " nicht (kiesbett, sieger)");
+    std::string known;
+    for (const SzenenEintrag* physics : physics_scenes())
+      known += (known.empty() ? "" : ", ") + std::string(physics->info.name);
+    return fehler("physik kennt " + std::string(row.info.name) + " nicht (" + known + ")");
   }
 
   void show(const SzenenInfo& info, double rate) {

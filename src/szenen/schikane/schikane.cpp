@@ -22,7 +22,22 @@ Schikane::Schikane(const SzenenGeraet& geraet, const Buehne& buehne, const World
                               chicane_smoke_clouds(*welt.suspension, ablauf_.wheel_pivots(), SCHIKANE_WOELKCHEN))),
       runden_(scaled_pass_amount(einstellung, 0, SCHIKANE_RUNDEN)) {}
 
-const SzenenInfo& Schikane::szenen_info() const { return *find_scene("schikane"); }
+namespace {
+
+constexpr SzenenPass PASSES[] = {
+    {"nachbearbeitung",
+     "Speicherbandbreite: viermal eine Kette aus zwanzig Durchlaeufen ueber Zwischenbilder in voller Aufloesung "
+     "(Zwilling gpu_mem_linear)",
+     "Durchlaeufe der Kette", {"scene_chicane_bandwidth", "gpu_mem_linear"}}};
+
+}  // namespace
+
+const SzenenInfo Schikane::INFO = {
+    .name = "schikane", .titel = "Schikane", .banner = "CHICANE",
+    .untertitel = "Memory bandwidth · 80 post-processing passes", .kurztitel = "Chicane · memory bandwidth",
+    .passes = PASSES, .nummer = 4, .dauer = 6.8f, .englisch = "chicane"};
+
+const SzenenInfo& Schikane::szenen_info() const { return INFO; }
 
 std::string Schikane::describe() const {
   return "nachbearbeitung: " + std::to_string(std::uint64_t{runden_} * KETTEN_GLIEDER) + " Durchlaeufe (" +

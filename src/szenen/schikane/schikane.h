@@ -21,6 +21,9 @@ class Schikane : public Szene {
  public:
   Schikane(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung);
 
+  // This scene's row of the catalogue.
+  static const SzenenInfo INFO;
+
   const SzenenInfo& szenen_info() const override;
   void record_frame(const Bildziel& ziel, float t) override;
   std::string describe() const override;

@@ -80,7 +80,13 @@ Sieger::Sieger(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAsse
 // The physics thread ends before the GPU objects go.
 Sieger::~Sieger() { physik_.reset(); }
 
-const SzenenInfo& Sieger::szenen_info() const { return *find_scene("sieger"); }
+const SzenenInfo Sieger::INFO = {
+    .name = "sieger", .titel = "Siegerehrung", .banner = "PODIUM",
+    .untertitel = "Cache and memory · 800,000-droplet fluid", .kurztitel = "Podium · cache and memory",
+    .nummer = 6, .dauer = 6.0f, .physik = 1, .englisch = "podium",
+    .physikwert = {"scene_podium_memory", "cpu_mem_bw, cpu_mem_lat"}};
+
+const SzenenInfo& Sieger::szenen_info() const { return INFO; }
 
 std::string Sieger::describe() const { return beschreibung_; }
 

@@ -38,6 +38,9 @@ class Sieger : public Szene {
   Sieger(const Sieger&) = delete;
   Sieger& operator=(const Sieger&) = delete;
 
+  // This scene's row of the catalogue.
+  static const SzenenInfo INFO;
+
   const SzenenInfo& szenen_info() const override;
   void record_frame(const Bildziel& ziel, float t) override;
   float physics_time_ready() override;

@@ -12,7 +12,19 @@ Ziel::Ziel(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& 
     : konfetti_(build_confetti(geraet, buehne, scaled_pass_amount(einstellung, 0, ZIEL_SCHNIPSEL))),
       ablauf_(welt.car) {}
 
-const SzenenInfo& Ziel::szenen_info() const { return *find_scene("ziel"); }
+namespace {
+
+constexpr SzenenPass PASSES[] = {{"konfetti", "Geometrie: jeder Schnipsel ein eigenes Viereck (kein Laborzwilling)",
+                                   "Zahl der Schnipsel", {"scene_finish_geometry", ""}}};
+
+}  // namespace
+
+const SzenenInfo Ziel::INFO = {
+    .name = "ziel", .titel = "Zieldurchfahrt", .banner = "FINISH LINE",
+    .untertitel = "Geometry · 18 million confetti quads", .kurztitel = "Finish line · geometry",
+    .passes = PASSES, .nummer = 5, .dauer = 7.0f, .englisch = "finish"};
+
+const SzenenInfo& Ziel::szenen_info() const { return INFO; }
 
 std::string Ziel::describe() const { return "konfetti: " + std::to_string(konfetti_.anzahl) + " Schnipsel"; }
 
