@@ -14,7 +14,7 @@
 #include "szenen/effekte/reifenqualm.h"
 #include "szenen/physik/kies_wagen.h"
 #include "szenen/physik/physik_faden.h"
-#include "szenen/physiklauf/physik_lauf.h"
+#include "szenen/physik/physik_lauf.h"
 #include "szenen/szene.h"
 
 namespace quorvalen {

@@ -14,7 +14,7 @@
 #include "szenen/effekte/konfetti.h"
 #include "szenen/figuren/figuren.h"
 #include "szenen/physik/physik_faden.h"
-#include "szenen/physiklauf/physik_lauf.h"
+#include "szenen/physik/physik_lauf.h"
 #include "szenen/sieger/sekt.h"
 #include "szenen/szene.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "szenen/physik/physik_faden.h"
-#include "szenen/physiklauf/physik_lauf.h"
+#include "szenen/physik/physik_lauf.h"
 #include "szenen/sieger/choreografie.h"
 #include "szenen/welt/welt.h"
 
