@@ -60,15 +60,20 @@ class Szene {
   // Renders the whole picture at scene time t and submits its GPU work before returning. With
   // timestamps, measured pass k writes queries 2k and 2k+1 of the current slot.
   virtual void record_frame(const Bildziel& ziel, float t) = 0;
-  // The latest scene time for which the physics has results.
+  // The latest scene time for which the physics has results; a scene without physics is
+  // always ready.
   virtual float physics_time_ready() { return std::numeric_limits<float>::infinity(); }
-  virtual void advance_physics_to(float /*t*/) {}
-  // Physics steps per second measured so far.
-  virtual std::optional<float> physics_rate() { return std::nullopt; }
-  // The podium's hold switch: while nonzero its physics thread computes nothing.
-  virtual void set_physics_flag(uint8_t /*flag*/) {}
   // One line naming the amount of work the measured pass does.
   virtual std::string describe() const = 0;
+};
+
+// A scene whose picture follows a physics thread of its own (the gravel bed, the podium).
+class PhysikSzene : public Szene {
+ public:
+  // The scene time the display has reached; the physics computes ahead of it.
+  virtual void advance_physics_to(float t) = 0;
+  // Physics steps per second measured so far.
+  virtual std::optional<float> physics_rate() = 0;
 };
 
 }  // namespace quorvalen

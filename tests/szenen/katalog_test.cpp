@@ -107,11 +107,8 @@ struct BareScene : Szene {
 
 TEST(SceneInterface, SceneWithoutPhysicsIsAlwaysReady) {
   BareScene scene;
-  scene.advance_physics_to(3.0f);
-  scene.set_physics_flag(1);
   EXPECT_TRUE(std::isinf(scene.physics_time_ready()));
   EXPECT_GT(scene.physics_time_ready(), 0.0f);
-  EXPECT_FALSE(scene.physics_rate().has_value());
 }
 
 TEST(SceneInterface, SettingsDebugText) {

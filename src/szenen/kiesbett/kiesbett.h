@@ -45,7 +45,7 @@ std::array<std::optional<KornSchreiben>, 2> plan_stone_uploads(KornPuffer& puffe
 // The blend towards the next step: only when it follows the current step directly.
 float step_blend(float t, std::optional<std::uint64_t> jetzt, std::optional<std::uint64_t> naechster);
 
-class Kiesbett : public Szene {
+class Kiesbett : public PhysikSzene {
  public:
   // The world outlives the scene (the runner holds it for the whole run).
   Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung);

@@ -30,7 +30,7 @@ std::uint64_t podium_droplet_count(float last);
 // "teilchen={} radius_m={} arbeitsmenge_mb={}" for n droplets.
 std::string podium_description(std::uint64_t tropfen);
 
-class Sieger : public Szene {
+class Sieger : public PhysikSzene {
  public:
   Sieger(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung);
 
@@ -46,8 +46,10 @@ class Sieger : public Szene {
   float physics_time_ready() override;
   void advance_physics_to(float t) override;
   std::optional<float> physics_rate() override;
-  void set_physics_flag(std::uint8_t flag) override;
   std::string describe() const override;
+
+  // The hold switch: while nonzero the physics thread computes nothing.
+  void set_physics_flag(std::uint8_t flag);
 
   // What the last frame showed: the tick of its fluid state, how many droplets it drew, and the
   // animation time (held at the shown tick while the physics lags).

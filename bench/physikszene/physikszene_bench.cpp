@@ -1,0 +1,96 @@
+// Shows a physics scene (kiesbett or sieger) as the window would, into a 640 x 360 picture, and
+// prints:
+// - the processor time the showing thread spends per frame outside its waits for the GPU (its
+//   CPU clock stops while it waits, and the physics runs on the scene's own thread, so neither
+//   is counted): target at most 1 ms per frame;
+// - the frames shown per second of wall time against the physics steps per second, and how long
+//   the display waited for the physics.
+// Each frame is waited for, like a presented frame. The display plays the scene in real time,
+// never ahead of the physics: the scene time is the wall time less the time held.
+//
+//   quorvalen-physikszene-bench kiesbett|sieger [share 0.05..1, default 1] [seconds, default 20]
+//   (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software device exists)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "../messuhr.h"
+#include "../szenen_start.h"
+#include "bench/statistics.h"
+#include "plattform/webgpu/bau.h"
+#include "szenen/register/szenen_register.h"
+#include "util/elapsed.h"
+
+using namespace quorvalen;
+
+int main(int argc, char** argv) {
+  const SzenenInfo* info = argc > 1 ? find_scene(argv[1]) : nullptr;
+  if (!info || !info->physik) {
+    std::fprintf(stderr, "usage: quorvalen-physikszene-bench kiesbett|sieger [share] [seconds]\n");
+    return 2;
+  }
+  const float anteil = argc > 2 ? std::clamp(std::strtof(argv[2], nullptr), 0.05f, 1.0f) : 1.0f;
+  const double sekunden = argc > 3 ? std::max(1.0, std::strtod(argv[3], nullptr)) : 20.0;
+  const std::unique_ptr<SzenenStart> bank = start_scene_bench();
+  if (!bank) return 1;
+  const SzenenGeraet& g = *bank->geraet;
+  Buehne& buehne = bank->buehne;
+  constexpr std::uint32_t BREITE = 640, HOEHE = 360;
+  const gpu::Texture bild = make_texture(g.device->get(), "bild", BREITE, HOEHE, WGPUTextureFormat_RGBA8Unorm,
+                                         WGPUTextureUsage_RenderAttachment);
+  const gpu::TextureView sicht = default_view(bild);
+  Einstellung einstellung;
+  einstellung.last = anteil;
+  std::unique_ptr<Szene> gebaut = scene_built_for(info->name).bauen(g, buehne, bank->welt, einstellung);
+  auto* szene = dynamic_cast<PhysikSzene*>(gebaut.get());
+  if (!szene) return 1;
+  g.device->wait_idle();
+  std::printf("adapter\t%s\nload average before\t%s\nscene\t%s\nshare\t%.3f\n", bank->karte.c_str(),
+              load_average().c_str(), szene->describe().c_str(), static_cast<double>(anteil));
+
+  using Uhr = std::chrono::steady_clock;
+  // Like the window: wait until the physics has its first steps, then play in real time.
+  while (szene->physics_time_ready() < 0) {
+    szene->advance_physics_to(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const float dauer = info->dauer;
+  const Uhr::time_point start = Uhr::now();
+  double gehalten = 0;  // scene seconds the display waited for the physics
+  std::vector<double> cpu_ms;
+  float t = 0;
+  while (t < dauer) {
+    const double wand_s = seconds_since(start);
+    if (wand_s > sekunden) break;
+    const float wand = static_cast<float>(wand_s - gehalten);
+    const float bereit = szene->physics_time_ready();
+    t = std::min({wand, bereit, dauer});
+    if (bereit < wand) gehalten += wand - bereit;
+    szene->advance_physics_to(t);
+    const double vorher = thread_cpu_ms();
+    szene->record_frame(Bildziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, g, buehne, nullptr}, t);
+    const double nachher = thread_cpu_ms();
+    g.device->wait_idle();
+    cpu_ms.push_back(nachher - vorher);
+  }
+  const double lauf_s = seconds_since(start);
+  // The first frame also makes the final pass's pipeline for the picture's format.
+  if (!cpu_ms.empty()) cpu_ms.erase(cpu_ms.begin());
+  double summe = 0;
+  for (double ms : cpu_ms) summe += ms;
+  const std::optional<float> physik = szene->physics_rate();
+  const double frames = static_cast<double>(cpu_ms.size() + 1);
+  std::printf("display frames\t%.0f in %.2f s: %.2f frames/s at %ux%u\nscene time shown s\t%.2f\n", frames, lauf_s,
+              frames / lauf_s, BREITE, HOEHE, static_cast<double>(t));
+  std::printf("physics rate\t%.2f steps/s (the scene needs 60)\n", physik ? static_cast<double>(*physik) : 0.0);
+  std::printf("display held for the physics\t%.2f s\n", gehalten);
+  const double slowest = cpu_ms.empty() ? 0.0 : *std::max_element(cpu_ms.begin(), cpu_ms.end());
+  std::printf("showing thread cpu ms/frame outside GPU waits (target <= 1.0)\tmean %.3f\tmedian %.3f\t"
+              "slowest %.3f\n",
+              cpu_ms.empty() ? 0.0 : summe / static_cast<double>(cpu_ms.size()), median(cpu_ms), slowest);
+  std::printf("load average after\t%s\n", load_average().c_str());
+  return 0;
+}
