@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "szenen/wagen/bau/datei.h"
-#include "szenen/wagen/bau/masse.h"
 #include "szenen/wagen/wagen_datei.h"
+#include "wagenbau/datei.h"
+#include "wagenbau/masse.h"
 
 namespace quorvalen {
 namespace {

@@ -1,10 +1,10 @@
-#include "szenen/wagen/bau/lackierung.h"
+#include "wagenbau/lackierung.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "szenen/wagen/bau/masse.h"
-#include "szenen/wagen/bau/palette.h"
+#include "wagenbau/masse.h"
+#include "wagenbau/palette.h"
 
 namespace quorvalen::wagenbau {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "szenen/wagen/bau/wagen.h"
 #include "ui/marke/marke.h"
 #include "ui/png/png.h"
+#include "wagenbau/wagen.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/rad.h"
+#include "wagenbau/rad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "szenen/wagen/bau/flaechen.h"
-#include "szenen/wagen/bau/masse.h"
+#include "wagenbau/flaechen.h"
+#include "wagenbau/masse.h"
 
 namespace quorvalen::wagenbau {
 

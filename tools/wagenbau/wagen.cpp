@@ -1,10 +1,10 @@
-#include "szenen/wagen/bau/wagen.h"
+#include "wagenbau/wagen.h"
 
 #include <algorithm>
 
-#include "szenen/wagen/bau/aufbau.h"
-#include "szenen/wagen/bau/datei.h"
-#include "szenen/wagen/bau/rad.h"
+#include "wagenbau/aufbau.h"
+#include "wagenbau/datei.h"
+#include "wagenbau/rad.h"
 
 namespace quorvalen::wagenbau {
 

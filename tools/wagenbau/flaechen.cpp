@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/flaechen.h"
+#include "wagenbau/flaechen.h"
 
 #include <cmath>
 #include <numbers>

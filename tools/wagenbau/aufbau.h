@@ -4,7 +4,7 @@
 
 #include "netz/netz.h"
 #include "plattform/ergebnis.h"
-#include "szenen/wagen/bau/masse.h"
+#include "wagenbau/masse.h"
 
 namespace quorvalen::wagenbau {
 

@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/datei.h"
+#include "wagenbau/datei.h"
 
 #include <zlib.h>
 

@@ -8,8 +8,8 @@
 
 #include "netz/netz.h"
 #include "plattform/ergebnis.h"
-#include "szenen/wagen/bau/lackierung.h"
-#include "szenen/wagen/bau/masse.h"
+#include "wagenbau/lackierung.h"
+#include "wagenbau/masse.h"
 
 namespace quorvalen::wagenbau {
 

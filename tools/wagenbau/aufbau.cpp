@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/aufbau.h"
+#include "wagenbau/aufbau.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "szenen/wagen/bau/flaechen.h"
+#include "wagenbau/flaechen.h"
 
 namespace quorvalen::wagenbau {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plattform/ergebnis.h"
-#include "szenen/wagen/bau/lackierung.h"
+#include "wagenbau/lackierung.h"
 
 namespace quorvalen::wagenbau {
 

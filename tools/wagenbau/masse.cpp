@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/masse.h"
+#include "wagenbau/masse.h"
 
 namespace quorvalen::wagenbau {
 

@@ -1,4 +1,4 @@
-#include "szenen/wagen/bau/palette.h"
+#include "wagenbau/palette.h"
 
 #include <algorithm>
 #include <string>
