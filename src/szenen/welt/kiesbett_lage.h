@@ -1,5 +1,8 @@
 // Where the gravel trap lies: beside the first corner after the main straight, its rectangle
 // sized from the car's slide into it, and the kerb zone that keeps rails and trees off it.
+// The gravel-bed scene is where the trap is seen up close, but the world places it: the trap
+// is part of the circuit every scene draws, and the rails, trees and last kerb are placed
+// round it in the same build.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,9 @@
 // The car's drive through the chicane, simulated once in the world build and played back by
 // the chicane scene: the path with its speed profile (ChicaneDrive), and the recorded
 // suspension table (SuspensionTable), both read through the chassis lookups.
+// Only the chicane scene plays it, but the world holds it: it is simulated once per process
+// with the rest of the world, and a world that included a scene's folder would stand above the
+// scenes that use it.
 //
 // The five groups of a SuspensionSample, wheels 1 to 4 being car parts 1 to 4:
 //   0  suspension travel per wheel: wheel centre height minus the body's height at that corner
