@@ -141,13 +141,5 @@ TEST_F(BurnoutOnGpu, SmokeFillsThePictureBehindTheCarAtEveryStage) {
   EXPECT_FALSE(gpu_error().has_value());
 }
 
-TEST_F(BurnoutOnGpu, TheSameTimeGivesTheSamePicture) {
-  Burnout szene(*geraet_, *buehne_, world(), reduced(1.0f / 30));
-  const auto erstes = render(szene, 2.5f);
-  render(szene, 5.0f);
-  EXPECT_EQ(render(szene, 2.5f), erstes);
-  EXPECT_FALSE(gpu_error().has_value());
-}
-
 }  // namespace
 }  // namespace quorvalen

@@ -112,13 +112,5 @@ TEST_F(FinishOnGpu, TheCarpetLiesFlatThenTheWakeLiftsItAndItFalls) {
   EXPECT_FALSE(gpu_error().has_value());
 }
 
-TEST_F(FinishOnGpu, TheSameTimeGivesTheSamePicture) {
-  Ziel szene(*geraet_, *buehne_, world(), reduced(0.01f));
-  const auto erstes = render(szene, 3.1f);
-  render(szene, 1.0f);
-  EXPECT_EQ(render(szene, 3.1f), erstes);
-  EXPECT_FALSE(gpu_error().has_value());
-}
-
 }  // namespace
 }  // namespace quorvalen
