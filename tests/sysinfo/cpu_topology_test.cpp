@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace quorvalen {
 namespace {
@@ -103,32 +105,47 @@ TEST(CpuTopology, MoreThanSixtyFourProcessorsStayWithinTheirGroups) {
   EXPECT_EQ(topology[2].cores.size(), 32u);
 }
 
-TEST(CpuTopology, HybridLaptopFromSysfs) {
-  auto topology = detect_cpu_topology(DATA / "laptop");
-  ASSERT_EQ(topology.size(), 2u);
-  EXPECT_EQ(topology[0].name, "p-kerne");
-  EXPECT_EQ(topology[0].cores, (std::vector<std::uint64_t>{0x3, 0xC}));
-  EXPECT_EQ(topology[0].lead_processor, 2u);
-  EXPECT_EQ(topology[0].rank, 0u);
-  EXPECT_EQ(topology[0].l3_kb, 12288u);
-  EXPECT_EQ(topology[1].name, "e-kerne");
-  EXPECT_EQ(topology[1].mask, 0xF0u);
-  EXPECT_EQ(topology[1].lead_processor, 4u);
-  EXPECT_EQ(topology[1].rank, 4u);
-}
-
-TEST(CpuTopology, TwoCcdDesktopFromSysfs) {
-  // Linux numbers the second threads after all cores: core 0 is processors 0 and 4.
-  auto topology = detect_cpu_topology(DATA / "desktop");
-  ASSERT_EQ(topology.size(), 2u);
-  EXPECT_EQ(topology[0].name, "ccd1");
-  EXPECT_EQ(topology[0].cores, (std::vector<std::uint64_t>{0x11, 0x22}));
-  EXPECT_EQ(topology[0].lead_processor, 1u);
-  EXPECT_EQ(topology[0].l3_kb, 32768u);
-  EXPECT_EQ(topology[1].name, "ccd0");
-  EXPECT_EQ(topology[1].lead_processor, 2u);
-  EXPECT_EQ(topology[1].rank, 0u);
-  EXPECT_EQ(topology[1].l3_kb, 98304u);
+// The fixture machines' sysfs trees; a field left empty is not looked at.
+TEST(CpuTopology, MachinesFromSysfs) {
+  struct Gruppe {
+    const char* name;
+    std::optional<std::vector<std::uint64_t>> cores;
+    std::optional<std::uint64_t> mask;
+    std::uint32_t lead_processor;
+    std::optional<std::uint32_t> rank;
+    std::optional<std::uint64_t> l3_kb;
+  };
+  struct Fall {
+    const char* machine;
+    std::vector<Gruppe> gruppen;
+  };
+  const Fall faelle[] = {
+      {"laptop", {{"p-kerne", {{0x3, 0xC}}, {}, 2, 0, 12288}, {"e-kerne", {}, 0xF0, 4, 4, {}}}},
+      // Linux numbers the second threads after all cores: core 0 is processors 0 and 4.
+      {"desktop", {{"ccd1", {{0x11, 0x22}}, {}, 1, {}, 32768}, {"ccd0", {}, {}, 2, 0, 98304}}},
+  };
+  for (const Fall& f : faelle) {
+    const CpuTopology topology = detect_cpu_topology(DATA / f.machine);
+    ASSERT_EQ(topology.size(), f.gruppen.size()) << f.machine;
+    for (std::size_t i = 0; i < f.gruppen.size(); ++i) {
+      const CoreGroup& g = topology[i];
+      const Gruppe& w = f.gruppen[i];
+      EXPECT_EQ(g.name, w.name) << f.machine << " " << i;
+      if (w.cores) {
+        EXPECT_EQ(g.cores, *w.cores) << f.machine << " " << w.name;
+      }
+      if (w.mask) {
+        EXPECT_EQ(g.mask, *w.mask) << f.machine << " " << w.name;
+      }
+      EXPECT_EQ(g.lead_processor, w.lead_processor) << f.machine << " " << w.name;
+      if (w.rank) {
+        EXPECT_EQ(g.rank, w.rank) << f.machine << " " << w.name;
+      }
+      if (w.l3_kb) {
+        EXPECT_EQ(g.l3_kb, w.l3_kb) << f.machine << " " << w.name;
+      }
+    }
+  }
 }
 
 // Writes a processor tree of `count` single-thread cores below a fresh temporary folder.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "fixture_machines.h"
 #include "sysinfo/linux/host_facts.h"
 
@@ -10,18 +13,44 @@ namespace {
 
 using fixtures::machine;
 
-TEST(SystemScan, LaptopWithBatteryHybridProcessorAndUsbStick) {
+// The machine-wide facts of each fixture machine; what only one of them has follows below.
+TEST(SystemScan, MachineFacts) {
+  struct Fall {
+    const char* machine;
+    const char* os;
+    const char* power_source;
+    std::optional<std::string> power_plan;
+    const char* form_factor;
+    std::uint64_t total_mb;
+    std::optional<std::uint32_t> cores;
+    std::uint32_t threads;
+    std::optional<bool> hybrid;
+    bool vm;
+  };
+  const Fall faelle[] = {
+      {"laptop", "Debian GNU/Linux 12 (bookworm) · Linux 6.1.0-18-amd64", "battery", "balanced", "laptop", 16384, 6,
+       8, true, false},
+      {"desktop", "Fedora Linux 40 (Workstation Edition) · Linux 6.8.5-301.fc40.x86_64", "ac", "high_performance",
+       "desktop", 32768, 4, 8, false, false},
+      {"vm", "Linux 6.1.0-26-cloud-amd64", "ac", std::nullopt, "unknown", 24576, std::nullopt, 2, std::nullopt, true},
+  };
+  for (const Fall& f : faelle) {
+    const SystemScan scan = collect_system(machine(f.machine));
+    EXPECT_EQ(scan.os, f.os) << f.machine;
+    EXPECT_EQ(scan.power_source, f.power_source) << f.machine;
+    EXPECT_EQ(scan.power_plan, f.power_plan) << f.machine;
+    EXPECT_EQ(scan.form_factor, f.form_factor) << f.machine;
+    EXPECT_EQ(scan.total_mb, f.total_mb) << f.machine;
+    EXPECT_EQ(scan.cores, f.cores) << f.machine;
+    EXPECT_EQ(scan.threads, f.threads) << f.machine;
+    EXPECT_EQ(scan.hybrid, f.hybrid) << f.machine;
+    EXPECT_EQ(scan.vm, f.vm) << f.machine;
+  }
+}
+
+TEST(SystemScan, LaptopWithIntelGraphicsNvmeAndUsbStick) {
   SystemScan scan = collect_system(machine("laptop"));
-  EXPECT_EQ(scan.os, "Debian GNU/Linux 12 (bookworm) · Linux 6.1.0-18-amd64");
-  EXPECT_EQ(scan.power_source, "battery");
-  EXPECT_EQ(scan.power_plan, "balanced");
-  EXPECT_EQ(scan.form_factor, "laptop");
-  EXPECT_EQ(scan.total_mb, 16384u);
   EXPECT_EQ(scan.microcode, "0x4121");
-  EXPECT_EQ(scan.cores, 6u);
-  EXPECT_EQ(scan.threads, 8u);
-  EXPECT_EQ(scan.hybrid, true);
-  EXPECT_FALSE(scan.vm);
   EXPECT_EQ(scan.cpu_vendor, "Intel");
   EXPECT_FALSE(scan.smbios.has_value());
   EXPECT_EQ(scan.dmi_id_board.vendor_raw, "LENOVO");
@@ -68,15 +97,7 @@ TEST(SystemScan, LaptopWithBatteryHybridProcessorAndUsbStick) {
 
 TEST(SystemScan, DesktopWithTwoCardsAndTwoNvmeDrives) {
   SystemScan scan = collect_system(machine("desktop"));
-  EXPECT_EQ(scan.os, "Fedora Linux 40 (Workstation Edition) · Linux 6.8.5-301.fc40.x86_64");
-  EXPECT_EQ(scan.power_source, "ac");
-  EXPECT_EQ(scan.power_plan, "high_performance");
-  EXPECT_EQ(scan.form_factor, "desktop");
-  EXPECT_EQ(scan.total_mb, 32768u);
   EXPECT_EQ(scan.microcode, "0xa601206");
-  EXPECT_EQ(scan.cores, 4u);
-  EXPECT_EQ(scan.threads, 8u);
-  EXPECT_EQ(scan.hybrid, false);
   EXPECT_TRUE(scan.smbios.has_value());
 
   ASSERT_EQ(scan.adapters.size(), 2u);
@@ -108,15 +129,6 @@ TEST(SystemScan, DesktopWithTwoCardsAndTwoNvmeDrives) {
 
 TEST(SystemScan, VirtualMachineWithNextToNothing) {
   SystemScan scan = collect_system(machine("vm"));
-  EXPECT_EQ(scan.os, "Linux 6.1.0-26-cloud-amd64");
-  EXPECT_TRUE(scan.vm);
-  EXPECT_EQ(scan.power_source, "ac");
-  EXPECT_FALSE(scan.power_plan.has_value());
-  EXPECT_EQ(scan.form_factor, "unknown");
-  EXPECT_EQ(scan.total_mb, 24576u);
-  EXPECT_FALSE(scan.cores.has_value());
-  EXPECT_EQ(scan.threads, 2u);
-  EXPECT_FALSE(scan.hybrid.has_value());
   EXPECT_TRUE(scan.adapters.empty());
   ASSERT_EQ(scan.drives.size(), 1u);
   EXPECT_EQ(scan.drives[0].bus, "virtual");
