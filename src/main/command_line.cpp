@@ -4,7 +4,7 @@
 #include "report/console.h"
 #include "report/console_output.h"
 #include "report/help_text.h"
-#include "report/run_interruption.h"
+#include "messlauf/run_interruption.h"
 
 namespace quorvalen {
 

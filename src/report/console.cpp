@@ -1,13 +1,12 @@
 #include "report/console.h"
 
 #include "normalize/normalizer.h"
-#include "plattform/folders.h"
+#include "messlauf/run_steps.h"
 #include "report/measuring_run.h"
 #include "report/multi_run_report.h"
 #include "report/pci_report.h"
 #include "report/sensor_check.h"
 #include "report/side_commands.h"
-#include "store/store_folders.h"
 
 namespace quorvalen {
 namespace {
@@ -27,8 +26,7 @@ Status run_console(const CliOptions& options) {
   QV_WERT(Normalizer normalizer, load_normalizer());
   Status outcome = run_branch(options, normalizer);
   // Tidying up; the branch's outcome is what counts.
-  (void)remove_empty_store_dirs();
-  remove_own_temp_folder_if_empty();
+  remove_what_the_run_left_empty();
   return outcome;
 }
 

@@ -16,13 +16,6 @@ void print_text(std::string_view text) { write_whole(stdout, text); }
 
 void print_error_text(std::string_view text) { write_whole(stderr, text); }
 
-double RunClock::seconds() const {
-  if (!start_) return 0.0;
-  auto elapsed = std::chrono::steady_clock::now() - *start_;
-  if (elapsed.count() < 0) return 0.0;
-  return std::chrono::duration<double>(elapsed).count();
-}
-
 void print_progress_line(const RunClock& clock, const std::string& text) {
   print_text(format_console_log_line(clock.seconds(), text));
   record_log_line(text);

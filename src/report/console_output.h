@@ -2,11 +2,10 @@
 // threads never mix; log lines count seconds from the run clock.
 #pragma once
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "messlauf/run_clock.h"
 #include "util/log_line.h"
 
 namespace quorvalen {
@@ -16,19 +15,6 @@ void print_text(std::string_view text);
 
 // Standard error, written and flushed at once.
 void print_error_text(std::string_view text);
-
-// Taken once, just before the ids of a run are drawn; lines before that show 0.0 s.
-class RunClock {
- public:
-  void start() { start_ = std::chrono::steady_clock::now(); }
-  std::chrono::steady_clock::time_point start_instant() const {
-    return start_.value_or(std::chrono::steady_clock::now());
-  }
-  double seconds() const;
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> start_;
-};
 
 // "  [{:5.1} s] {text}\n", then the bare text to record_log_line.
 void print_progress_line(const RunClock& clock, const std::string& text);

@@ -1,13 +1,11 @@
 #include "report/console_send.h"
 
-#include "plattform/browser.h"
 #include "plattform/folders.h"
 #include "plattform/std_handles.h"
 #include "report/console_output.h"
 #include "store/store_folders.h"
 #include "upload/send_filing.h"
 #include "util/report_text.h"
-#include "util/utf8.h"
 
 namespace quorvalen {
 namespace {
@@ -56,36 +54,9 @@ void print_version_notice(const SendOutcome& outcome) {
 
 void ignore_send_phase(UploadPhase) {}
 
-std::optional<std::string> sent_run_filing_error(const FilingResult& filing) {
-  const auto* filed = std::get_if<SentFiled>(&filing);
-  const auto* error = filed != nullptr ? std::get_if<FilingError>(&filed->detail) : nullptr;
-  if (error == nullptr) return std::nullopt;
-  return error->text;
-}
-
 std::string sent_run_not_filed_text(const std::filesystem::path& run_file, const std::string& error) {
   if (uses_local_store()) return "Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" + error + ").\n";
   return "Hinweis: " + run_file.string() + " liess sich nicht nach runs/uploaded verschieben (" + error + ").\n";
-}
-
-std::string printable_address(std::string_view address) {
-  std::string shown;
-  for (std::size_t pos = 0; pos < address.size();) {
-    const char32_t c = next_scalar(address, pos);
-    if (!is_control_character(c)) append_utf8(shown, c);
-  }
-  return shown;
-}
-
-std::string result_page_address(const std::string& url, const std::string& delete_token) {
-  if (url.empty() || delete_token.empty()) return url;
-  return url.substr(0, url.find('#')) + "#key=" + delete_token;
-}
-
-bool open_in_browser(const std::string& address, std::string_view server_base) {
-  // Only a page of our own server: the address came from the network.
-  if (!is_result_page_address(address, server_base)) return false;
-  return launch_browser(address);
 }
 
 SendOutcome send_run_console(const std::filesystem::path& run_file, const std::string& delete_token,

@@ -1,32 +1,19 @@
 #include "report/measuring_run.h"
 
+#include <cstdint>
 #include <string>
 
-#include "bench/cpu/cpu_part.h"
-#include "bench/gpu/gpu_part.h"
-#include "bench/storage/storage_part.h"
-#include "diagnostics/priority_guard.h"
 #include "diagnostics/run_flags.h"
-#include "fehlerbericht/guard_pipe.h"
-#include "fehlerbericht/hergang.h"
-#include "fehlerbericht/reports_folder.h"
 #include "findings/render.h"
+#include "messlauf/run_sequence.h"
 #include "plattform/folders.h"
 #include "report/console_output.h"
 #include "report/console_send.h"
 #include "report/resend.h"
-#include "report/run_interruption.h"
-#include "report/run_steps.h"
 #include "report/start_prompt.h"
-#include "report/startup_sweep.h"
 #include "score/finalize_run.h"
-#include "score/reference_data.h"
 #include "store/run_saving.h"
 #include "store/store_folders.h"
-#include "sysinfo/detect_hardware.h"
-#include "telemetry/sampler.h"
-#include "util/ids.h"
-#include "util/time_text.h"
 
 namespace quorvalen {
 namespace {
@@ -51,46 +38,16 @@ std::string store_not_writable_text(bool local_store, const std::string& failure
 }
 
 // Where runs may go at all: refused before the user is asked anything.
-Status check_store() {
-  std::optional<StoreProblem> problem = check_run_store();
-  if (!problem) return {};
-  if (const auto* temp = std::get_if<StoreInTempFolder>(&*problem)) return fehler(exe_in_temp_folder_text(temp->folder));
-  const auto& refused = std::get<StoreNotWritable>(*problem);
-  return fehler(store_not_writable_text(refused.local_store, refused.error));
+std::string store_problem_text(const StoreProblem& problem) {
+  if (const auto* temp = std::get_if<StoreInTempFolder>(&problem)) return exe_in_temp_folder_text(temp->folder);
+  const auto& refused = std::get<StoreNotWritable>(problem);
+  return store_not_writable_text(refused.local_store, refused.error);
 }
 
 std::optional<std::string> measured_text(const Finding& finding) {
   auto texts = render_finding(finding);
   if (!texts) return std::nullopt;
   return texts->measured;
-}
-
-// Stops the sampler (when one runs) and completes the record.
-void finalize_run(Run& run, std::optional<TelemetryHandle> telemetry, const RunClock& clock) {
-  std::optional<Telemetry> summary;
-  if (telemetry) summary = stop_telemetry(std::move(*telemetry));
-  finalize_run_with_summary(run, std::move(summary), clock.start_instant());
-}
-
-// The parts chosen by --only, in their fixed order.
-void run_parts(Run& run, const CliOptions& options, const RunClock& clock,
-               const std::optional<TelemetryHandle>& telemetry) {
-  const bool cpu = !options.only || options.only == "cpu" || options.only == "cpu-1t";
-  const bool gpu = !options.only || options.only == "gpu";
-  const bool storage = !options.only || options.only == "storage";
-  if (options.only == "cpu-1t") print_text("Teillauf: nur die an einen Prozessor gebundenen Einzelthread-Kerne.\n\n");
-  if (cpu) {
-    run_cpu_part(run, procedure_for(options), options.only == "cpu-1t", step_line_writer(clock));
-    tell_guard_after_part(run, telemetry);
-  }
-  if (gpu) {
-    run_gpu_part(run, procedure_for(options), step_line_writer(clock));
-    tell_guard_after_part(run, telemetry);
-  }
-  if (storage) {
-    run_storage_part(run, procedure_for(options), measures_all_drives(options), step_line_writer(clock));
-    tell_guard_after_part(run, telemetry);
-  }
 }
 
 // Detection only: the record is shown (local store) or kept in runs/info (runs mode), never sent.
@@ -107,6 +64,84 @@ Status finish_info_run(const Run& run, bool local_store) {
   print_text("Ein --info-Lauf hat keine Messwerte und wird nicht hochgeladen.\n");
   return {};
 }
+
+// The console's side of the run: the start prompt, lines on standard output, the parts
+// chosen by --only, the send with its result page.
+class ConsoleRun final : public RunFrontEnd {
+ public:
+  explicit ConsoleRun(const CliOptions& options) : options_(options) {}
+
+  Status outcome() { return std::move(outcome_); }
+
+  void store_refused(const StoreProblem& problem) override { outcome_ = fehler(store_problem_text(problem)); }
+
+  void before_run() override {
+    local_store_ = uses_local_store();
+    if (!options_.info) console_start_prompt(options_.only.has_value(), options_.repeats.has_value(), !local_store_);
+  }
+
+  bool ready(Run& run, const RunClock& clock) override {
+    clock_ = &clock;
+    if (!options_.info) return true;
+    if (options_.only) add_run_flag(run, "partial");
+    finalize_run_with_summary(run, std::nullopt, clock.start_instant());
+    outcome_ = finish_info_run(run, local_store_);
+    return false;
+  }
+
+  void swept(std::uint64_t count) override {
+    if (count > 0) print_text("  " + std::to_string(count) + " Testordner/-datei(en) eines abgebrochenen Laufs entfernt\n");
+  }
+
+  void note(const std::string& line) override { print_text(line + "\n"); }
+  LogCallback priority_log() override { return progress_line_writer(*clock_); }
+  LogCallback part_log() override { return step_line_writer(*clock_); }
+
+  PartChoice parts() override {
+    const std::optional<std::string>& only = options_.only;
+    PartChoice choice{procedure_for(options_)};
+    choice.cpu = !only || only == "cpu" || only == "cpu-1t";
+    choice.cpu_single_thread_only = only == "cpu-1t";
+    choice.gpu = !only || only == "gpu";
+    choice.storage = !only || only == "storage";
+    choice.all_drives = measures_all_drives(options_);
+    choice.partial = only.has_value();
+    return choice;
+  }
+
+  void part_starts(RunPart part) override {
+    if (part == RunPart::Processor && options_.only == "cpu-1t") {
+      print_text("Teillauf: nur die an einen Prozessor gebundenen Einzelthread-Kerne.\n\n");
+    }
+  }
+
+  void stopped(std::optional<int>) override {}
+
+  // The failed save ends the program with an error; the guard files it from the exit code.
+  bool guard_ends_on_save_failure() const override { return false; }
+  void not_saved(const Run&, const std::string& error) override {
+    outcome_ = fehler("konnte den Lauf nicht schreiben: " + error + "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
+  }
+
+  SendOutcome send(const Run& run, const std::filesystem::path& run_file) override {
+    print_findings(run.findings, measured_text);
+    SendOutcome outcome = send_run_console(run_file, run.delete_token);
+    print_send_refusal(run, outcome);
+    return outcome;
+  }
+
+  void after_send(const Run&, bool send_queue, const std::filesystem::path& just_sent) override {
+    resend_after_run(send_queue, just_sent);
+  }
+
+  void say_interruption(const std::string& text) override { print_error_text(text); }
+
+ private:
+  const CliOptions& options_;
+  bool local_store_ = true;
+  const RunClock* clock_ = nullptr;
+  Status outcome_;
+};
 
 }  // namespace
 
@@ -131,74 +166,10 @@ void print_findings(const std::vector<Finding>& findings, const MeasuredText& me
 }
 
 Status run_measuring_branch(const CliOptions& options, const Normalizer& normalizer) {
-  RunClock clock;
   print_text(header_line());
-
-  QV_VERSUCHE(check_store());
-  const bool local_store = uses_local_store();
-
-  if (!options.info) console_start_prompt(options.only.has_value(), options.repeats.has_value(), !local_store);
-  RunInterruption interruption;  // from here on an interrupt ends the run cleanly
-  REFERENCE_DATA();  // a broken table ends the program before anything is measured
-
-  clock.start();
-  std::string run_id = random_id();
-  std::string delete_token = random_id();
-  Run run = new_run_record(std::move(run_id), std::move(delete_token), started_at_now());
-  detect_hardware(run, normalizer);
-
-  if (options.info) {
-    if (options.only) add_run_flag(run, "partial");
-    finalize_run(run, std::nullopt, clock);
-    return finish_info_run(run, local_store);
-  }
-
-  if (std::uint64_t removed = sweep_leftover_files(run.hardware.storage); removed > 0) {
-    print_text("  " + std::to_string(removed) + " Testordner/-datei(en) eines abgebrochenen Laufs entfernt\n");
-  }
-  std::optional<WaechterLeitung> guard = start_guard();
-  reset_log_ring();
-  send_system_info(system_kurz_from_system(run.system), run.hardware);
-  for (const std::string& line : resend_pending_reports()) print_text(line + "\n");
-  std::optional<TelemetryHandle> telemetry = start_telemetry();
-  send_measuring_on();
-  PriorityGuard priority = raise_priority(progress_line_writer(clock));
-
-  run_parts(run, options, clock, telemetry);
-
-  send_measuring_off();
-  restore_priority(priority);
-  if (auto signal_number = interruption.take_over()) {
-    // Stopped: the sensor summary is dropped and nothing is saved or sent.
-    if (telemetry) stop_telemetry(std::move(*telemetry));
-    if (guard) end_guard(std::move(*guard));
-    interruption.finish(*signal_number);
-    return {};
-  }
-  if (options.only) add_run_flag(run, "partial");
-  finalize_run(run, std::move(telemetry), clock);
-
-  auto saved = save_run(run);
-  if (!saved) {
-    guard.reset();  // closes the pipe without "ende"
-    return fehler("konnte den Lauf nicht schreiben: " + saved.fehler() +
-                  "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
-  }
-  interruption.note_saved(*saved);
-  print_findings(run.findings, measured_text);
-  SendOutcome outcome = send_run_console(*saved, run.delete_token);
-  if (std::holds_alternative<SendSent>(outcome.kind)) interruption.note_sent();
-  print_send_refusal(run, outcome);
-  if (auto signal_number = interruption.take_over()) {
-    if (guard) end_guard(std::move(*guard));
-    interruption.finish(*signal_number);
-    return {};
-  }
-  resend_after_run(!queued_runs_must_wait(outcome), *saved);
-  std::optional<FiledReport> report = file_report_after_send(run, outcome);
-  if (report && report->sent) print_text("Error report sent: " + report->report_id + "\n");
-  if (guard) end_guard(std::move(*guard));
-  return {};
+  ConsoleRun console(options);
+  run_sequence(console, normalizer);
+  return console.outcome();
 }
 
 }  // namespace quorvalen

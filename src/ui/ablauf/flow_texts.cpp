@@ -2,7 +2,7 @@
 
 #include "findings/render.h"
 #include "plattform/folders.h"
-#include "report/console_send.h"
+#include "messlauf/result_page.h"
 #include "store/store_folders.h"
 
 namespace quorvalen::ui {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/resend.h"
+#include "messlauf/resend_queue.h"
 #include "run_record/run.h"
 #include "ui/zustand/ui_message.h"
 #include "upload/send_filing.h"

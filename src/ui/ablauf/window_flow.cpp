@@ -1,31 +1,23 @@
 #include "ui/ablauf/window_flow.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/cpu/cpu_part.h"
-#include "bench/gpu/gpu_part.h"
-#include "bench/stop_flag.h"
-#include "bench/storage/storage_part.h"
-#include "diagnostics/priority_guard.h"
-#include "fehlerbericht/guard_pipe.h"
+#include "bench/progress.h"
 #include "fehlerbericht/hergang.h"
 #include "fehlerbericht/reports_folder.h"
+#include "messlauf/resend_queue.h"
+#include "messlauf/result_page.h"
+#include "messlauf/run_interruption.h"
+#include "messlauf/run_sequence.h"
 #include "normalize/normalizer.h"
 #include "plattform/folders.h"
-#include "report/console_send.h"
-#include "report/resend.h"
-#include "report/run_steps.h"
-#include "report/startup_sweep.h"
-#include "score/finalize_run.h"
-#include "score/reference_data.h"
-#include "store/run_saving.h"
 #include "store/run_scan.h"
 #include "store/store_folders.h"
-#include "sysinfo/detect_hardware.h"
 #include "szenen/lauf/auftrag.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/lauf/wagen_vorrat.h"
@@ -34,8 +26,8 @@
 #include "ui/ablauf/hardware_summary.h"
 #include "ui/ablauf/model_preload.h"
 #include "ui/ablauf/window_reporter.h"
+#include "upload/send_filing.h"
 #include "util/elapsed.h"
-#include "util/ids.h"
 #include "util/text_format.h"
 #include "util/time_text.h"
 
@@ -53,14 +45,11 @@ struct Problem {
   std::vector<std::string> texts;
 };
 
-// Every path ends here: whatever the run left empty in the store and the private temporary
-// folder goes.
+// Every path of the flow ends here.
 struct FlowEnd {
-  ~FlowEnd() {
-    (void)remove_empty_store_dirs();
-    remove_own_temp_folder_if_empty();
-  }
+  ~FlowEnd() { remove_what_the_run_left_empty(); }
 };
+
 
 void post_without_waiting(const UiPoster& poster, UiMessage message) {
   poster(UiEnvelope{std::nullopt, std::move(message)});
@@ -108,30 +97,6 @@ void log_scene_stock() {
                              : "Szenen: kein Vorrat - " + stock.fehler());
 }
 
-bool stopped() { return STOP_REQUESTED.load(); }
-
-// One part between its PartStarted and PartFinished; the guard hears of it either way.
-template <class Part>
-void measure_part(const UiPoster& poster, Section section, const Run& run,
-                  const std::optional<TelemetryHandle>& telemetry, Part part) {
-  post_to_window(poster, message::PartStarted{section});
-  part();
-  if (!stopped()) post_to_window(poster, message::PartFinished{section});
-  tell_guard_after_part(run, telemetry);
-}
-
-void measure(const UiPoster& poster, Run& run, const std::optional<TelemetryHandle>& telemetry,
-             const LogCallback& log) {
-  const Geruest procedure = standard_procedure();
-  if (stopped()) return;
-  measure_part(poster, Section::Processor, run, telemetry, [&] { run_cpu_part(run, procedure, false, log); });
-  if (stopped()) return;
-  measure_part(poster, Section::Graphics, run, telemetry, [&] { run_gpu_part(run, procedure, log); });
-  if (stopped()) return;
-  measure_part(poster, Section::Drive, run, telemetry, [&] { run_storage_part(run, procedure, true, log); });
-  if (!stopped()) run_scenes(PhysikAuftrag{}, run, log);
-}
-
 std::optional<CardList> card_list_of(const CardListCollection& collection) {
   if (const auto* list = std::get_if<CardList>(&collection)) return *list;
   return std::nullopt;
@@ -148,86 +113,112 @@ void report_helper_failure(CardListCollection cards, const Run& run, std::vector
   }
 }
 
+// The window's side of the run: the Ready screen and its Start, messages instead of lines,
+// every part and the scenes, the send shown as the result page.
+class WindowRun final : public RunFrontEnd {
+ public:
+  WindowRun(UiPoster poster, AnswerReceiver answers, std::optional<CardListHelper> helper)
+      : poster_(std::move(poster)), answers_(std::move(answers)), helper_(std::move(helper)) {}
+
+  void store_refused(const StoreProblem& problem) override { end_with_problem(poster_, store_problem(problem)); }
+
+  bool ready(Run& run, const RunClock&) override {
+    order_drives(run.hardware.storage);
+    cards_ = collect_card_list(std::move(helper_));
+    auto pending = pending_runs();
+    post_without_waiting(poster_, message::Hardware{build_hardware_summary(run, card_list_of(cards_),
+                                                                           pending ? pending->size() : 0)});
+    start_model_preload();
+    std::optional<bool> with_scenes = wait_for_start(answers_);
+    if (!with_scenes) return false;
+    with_scenes_ = *with_scenes;
+    SCENES_WANTED.store(with_scenes_);
+    run.started_at = started_at_now();
+    install_progress_sink(std::make_unique<WindowReporter>(poster_, std::move(answers_)));
+    return true;
+  }
+
+  void note(const std::string& line) override { report_lines_.push_back(line); }
+  LogCallback priority_log() override { return window_log_writer(); }
+  LogCallback part_log() override { return window_log_writer(); }
+
+  PartChoice parts() override {
+    PartChoice choice{standard_procedure()};
+    choice.all_drives = true;
+    return choice;
+  }
+
+  void measuring_begins() override {
+    wait_for_model_preload(with_scenes_ ? std::nullopt : std::optional(PRELOAD_WAIT_WITHOUT_SCENES));
+    if (with_scenes_) log_scene_stock();
+  }
+
+  void part_starts(RunPart part) override { post_to_window(poster_, message::PartStarted{section_of(part)}); }
+  void part_finished(RunPart part) override { post_to_window(poster_, message::PartFinished{section_of(part)}); }
+  void after_parts(Run& run) override { run_scenes(PhysikAuftrag{}, run, window_log_writer()); }
+  void measuring_over() override { install_progress_sink(nullptr); }
+
+  void stopped(std::optional<int> signal_number) override {
+    if (signal_number) leave_after_interrupt(*signal_number);  // the window goes with the process
+    post_without_waiting(poster_, message::Stopped{});
+  }
+
+  // The window stays open to show why; it files its own report, so the guard ends as usual.
+  bool guard_ends_on_save_failure() const override { return true; }
+  void not_saved(const Run& run, const std::string& error) override {
+    const std::string folder = display_path(uses_local_store() ? local_store_dir() : runs_dir());
+    const Problem problem{"The run could not be saved", {folder + " is not writable: " + error}};
+    file_window_report(run, join_with_dash(problem.title, problem.texts));
+    report_helper_failure(std::move(cards_), run, report_lines_);
+    post_without_waiting(poster_, message::NotSent{problem.title, problem.texts, 1});
+  }
+
+  SendOutcome send(const Run& run, const std::filesystem::path& run_file) override {
+    post_without_waiting(poster_, message::Findings{});
+    SendOutcome outcome = upload_run_file(run_file, [this](UploadPhase phase) { post_send_phase(poster_, phase); });
+    const FilingResult filing = file_send_outcome(run_file, outcome);
+    post_without_waiting(poster_, send_outcome_message(run, outcome, filing, current_store_place(), page_opener));
+    return outcome;
+  }
+
+  void after_send(const Run& run, bool send_queue, const std::filesystem::path& just_sent) override {
+    report_helper_failure(std::move(cards_), run, report_lines_);
+    resend_pending_runs(send_queue, just_sent, [this](const ResendEvent& event) {
+      collect_earlier_run_text(report_lines_, event, page_opener);
+    });
+    if (!report_lines_.empty()) post_without_waiting(poster_, message::EarlierRuns{report_lines_});
+  }
+
+  // Nobody reads the window's standard error; the exit code says it.
+  void say_interruption(const std::string&) override {}
+
+ private:
+  static Section section_of(RunPart part) {
+    switch (part) {
+      case RunPart::Processor: return Section::Processor;
+      case RunPart::Graphics: return Section::Graphics;
+      case RunPart::Drive: return Section::Drive;
+    }
+    return Section::None;
+  }
+
+  UiPoster poster_;
+  AnswerReceiver answers_;
+  std::optional<CardListHelper> helper_;
+  CardListCollection cards_;
+  bool with_scenes_ = false;
+  std::vector<std::string> report_lines_;
+};
+
 }  // namespace
 
 void run_window_flow(UiPoster poster, AnswerReceiver answers) {
   FlowEnd end;
   std::optional<CardListHelper> helper = start_card_list_helper();
-  const Clock::time_point detection_start = Clock::now();
-
   auto normalizer = load_normalizer();
   if (!normalizer) return end_with_problem(poster, {"Quorvalen could not start", {normalizer.fehler()}});
-  if (std::optional<StoreProblem> problem = check_run_store()) return end_with_problem(poster, store_problem(*problem));
-  REFERENCE_DATA();  // a broken table ends the program here, before any hardware is touched
-
-  Run run = new_run_record(random_id(), random_id(), started_at_now());
-  detect_hardware(run, *normalizer);
-  order_drives(run.hardware.storage);
-  sweep_leftover_files(run.hardware.storage);
-  const Clock::duration detection_time = std::max(Clock::now() - detection_start, Clock::duration::zero());
-
-  CardListCollection cards = collect_card_list(std::move(helper));
-  auto pending = pending_runs();
-  post_without_waiting(poster, message::Hardware{build_hardware_summary(run, card_list_of(cards),
-                                                                        pending ? pending->size() : 0)});
-  start_model_preload();
-
-  std::optional<bool> with_scenes = wait_for_start(answers);
-  if (!with_scenes) return;
-  SCENES_WANTED.store(*with_scenes);
-
-  run.started_at = started_at_now();
-  const Clock::time_point run_clock_start = Clock::now() - detection_time;
-  std::optional<TelemetryHandle> telemetry = start_telemetry();
-  install_progress_sink(std::make_unique<WindowReporter>(poster, std::move(answers)));
-  const LogCallback log = window_log_writer();
-  std::optional<WaechterLeitung> guard = start_guard();
-  reset_log_ring();
-  send_system_info(system_kurz_from_system(run.system), run.hardware);
-  std::vector<std::string> report_lines = resend_pending_reports();
-  send_measuring_on();
-  wait_for_model_preload(*with_scenes ? std::nullopt : std::optional(PRELOAD_WAIT_WITHOUT_SCENES));
-  if (*with_scenes) log_scene_stock();
-  PriorityGuard priority = raise_priority(log);
-
-  measure(poster, run, telemetry, log);
-
-  send_measuring_off();
-  restore_priority(priority);
-  install_progress_sink(nullptr);
-
-  if (stopped()) {
-    stop_telemetry(std::move(*telemetry));  // the summary of a stopped run is dropped
-    if (guard) end_guard(std::move(*guard));
-    post_without_waiting(poster, message::Stopped{});
-    return;
-  }
-
-  finalize_run(run, std::move(telemetry), run_clock_start);
-  auto saved = save_run(run);
-  if (!saved) {
-    if (guard) end_guard(std::move(*guard));
-    const std::string folder = display_path(uses_local_store() ? local_store_dir() : runs_dir());
-    const Problem problem{"The run could not be saved", {folder + " is not writable: " + saved.fehler()}};
-    file_window_report(run, join_with_dash(problem.title, problem.texts));
-    report_helper_failure(std::move(cards), run, report_lines);
-    post_without_waiting(poster, message::NotSent{problem.title, problem.texts, 1});
-    return;
-  }
-  post_without_waiting(poster, message::Findings{});
-
-  const SendOutcome outcome =
-      upload_run_file(*saved, [&poster](UploadPhase phase) { post_send_phase(poster, phase); });
-  const FilingResult filing = file_send_outcome(*saved, outcome);
-  post_without_waiting(poster, send_outcome_message(run, outcome, filing, current_store_place(), page_opener));
-
-  note_sent_report(report_lines, file_report_after_send(run, outcome));
-  report_helper_failure(std::move(cards), run, report_lines);
-  resend_pending_runs(!queued_runs_must_wait(outcome), *saved, [&report_lines](const ResendEvent& event) {
-    collect_earlier_run_text(report_lines, event, page_opener);
-  });
-  if (!report_lines.empty()) post_without_waiting(poster, message::EarlierRuns{report_lines});
-  if (guard) end_guard(std::move(*guard));
+  WindowRun window(std::move(poster), std::move(answers), std::move(helper));
+  run_sequence(window, *normalizer);
 }
 
 }  // namespace quorvalen::ui

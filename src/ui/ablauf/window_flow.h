@@ -1,6 +1,6 @@
-// The whole measuring run of window mode, on the thread "messen": the steps of the console's
-// measuring run, with messages to the window instead of printed lines and the user's Start
-// instead of the start prompt.
+// The whole measuring run of window mode, on the thread "messen": the run sequence the
+// console runs too, with messages to the window instead of printed lines and the user's
+// Start instead of the start prompt.
 #pragma once
 
 #include "ui/zustand/answer_channel.h"

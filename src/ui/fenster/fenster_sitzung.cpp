@@ -1,7 +1,7 @@
 #include "ui/fenster/fenster_sitzung.h"
 
 #include "fehlerbericht/reports_folder.h"
-#include "report/console_send.h"
+#include "messlauf/result_page.h"
 #include "ui/fenster/darstellung.h"
 #include "ui/zustand/ui_message.h"
 

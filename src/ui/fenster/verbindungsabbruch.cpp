@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "report/run_interruption.h"
+#include "messlauf/run_interruption.h"
 
 namespace quorvalen::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/startup_sweep.h"
+#include "messlauf/startup_sweep.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

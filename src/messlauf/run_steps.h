@@ -31,6 +31,10 @@ std::optional<StoreProblem> check_run_store();
 // After each part the guard learns the values so far and the newest sensor readings.
 void tell_guard_after_part(const Run& run, const std::optional<TelemetryHandle>& telemetry);
 
+// What a run leaves empty goes when it ends, however it ends: the store folders and the
+// private temporary folder.
+void remove_what_the_run_left_empty();
+
 // The server or the network is not ready: queued runs must wait for another start.
 bool queued_runs_must_wait(const SendOutcome& outcome);
 

@@ -1,15 +1,16 @@
-// A console run's answer to SIGINT, SIGTERM and SIGHUP. The signal sets STOP_REQUESTED, as the
-// window's Stop does: the parts stop at their next check point and the run ends by its stop
+// A run's answer to SIGINT, SIGTERM and SIGHUP, in the console and in the window alike. The
+// signal sets STOP_REQUESTED, as the window's Stop does: the parts stop at their next check point and the run ends by its stop
 // path (nothing saved or sent). Where that point is far away (a kernel in the middle of its
 // repetitions, the start prompt, sending), a watcher ends the run itself after a short grace:
 // it removes the drive test folders, ends the keep-awake child, tells the guard the run
 // ended, tidies the empty folders and ends the process. Either way the process exits with
-// 128 + the signal number after one line that says what was kept.
+// 128 + the signal number after one line that says what was kept (the front end says it).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,7 +29,8 @@ inline constexpr std::chrono::milliseconds INTERRUPT_GRACE{2000};
 
 class RunInterruption {
  public:
-  RunInterruption();
+  using Say = std::function<void(const std::string& text)>;
+  explicit RunInterruption(Say say_closing_line);
   // Ends the watcher; a signal that came after the last check ends the run as at a check.
   ~RunInterruption();
   RunInterruption(const RunInterruption&) = delete;
@@ -42,7 +44,7 @@ class RunInterruption {
   void note_saved(const std::filesystem::path& run_file);
   void note_sent();
 
-  // Prints the closing line and records the exit code of the process.
+  // Says the closing line and records the exit code of the process.
   void finish(int signal_number);
 
  private:
@@ -53,6 +55,7 @@ class RunInterruption {
   // A saved run that no longer lies in its file was dealt with by the send outcome.
   RunKept kept_now();
 
+  Say say_closing_line_;
   std::mutex lock_;
   RunKept kept_ = RunKept::Nothing;
   std::filesystem::path run_file_;

@@ -1,4 +1,4 @@
-#include "report/run_interruption.h"
+#include "messlauf/run_interruption.h"
 
 #include <unistd.h>
 
@@ -7,11 +7,9 @@
 #include "bench/stop_flag.h"
 #include "bench/storage/test_folders.h"
 #include "fehlerbericht/guard_pipe.h"
-#include "plattform/folders.h"
+#include "messlauf/run_steps.h"
 #include "plattform/priority.h"
 #include "plattform/thread.h"
-#include "report/console_output.h"
-#include "store/store_folders.h"
 
 namespace quorvalen {
 namespace {
@@ -33,7 +31,8 @@ std::string interrupted_run_text(int signal_number, RunKept kept) {
 
 int interrupted_exit_code() { return INTERRUPTED_EXIT_CODE.load(); }
 
-RunInterruption::RunInterruption() : catcher_(STOP_REQUESTED) {
+RunInterruption::RunInterruption(Say say_closing_line)
+    : say_closing_line_(std::move(say_closing_line)), catcher_(STOP_REQUESTED) {
   watcher_ = start_thread("abbruch", [this] { watch(); });
 }
 
@@ -80,7 +79,7 @@ RunKept RunInterruption::kept_now() {
 }
 
 void RunInterruption::finish(int signal_number) {
-  print_error_text(interrupted_run_text(signal_number, kept_now()));
+  say_closing_line_(interrupted_run_text(signal_number, kept_now()));
   INTERRUPTED_EXIT_CODE.store(interrupt_exit_code(signal_number));
 }
 
@@ -96,7 +95,7 @@ void RunInterruption::watch() {
 }
 
 void RunInterruption::end_at_once(int signal_number) {
-  print_error_text(interrupted_run_text(signal_number, kept_now()));
+  say_closing_line_(interrupted_run_text(signal_number, kept_now()));
   leave_after_interrupt(signal_number);
 }
 
@@ -104,8 +103,7 @@ void leave_after_interrupt(int signal_number) {
   remove_test_folders_now();
   end_keep_awake_now();
   end_guard_pipe();
-  (void)remove_empty_store_dirs();
-  remove_own_temp_folder_if_empty();
+  remove_what_the_run_left_empty();
   // The other threads may hold any lock: nothing of the normal way out may run.
   ::_exit(interrupt_exit_code(signal_number));
 }

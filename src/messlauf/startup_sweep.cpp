@@ -1,4 +1,4 @@
-#include "report/startup_sweep.h"
+#include "messlauf/startup_sweep.h"
 
 #include "bench/storage/drive_measurement.h"
 #include "bench/storage/stale_test_files.h"

@@ -1,7 +1,8 @@
-#include "report/run_steps.h"
+#include "messlauf/run_steps.h"
 
 #include "diagnostics/run_flags.h"
 #include "fehlerbericht/guard_pipe.h"
+#include "plattform/folders.h"
 #include "store/store_folders.h"
 
 namespace quorvalen {
@@ -18,6 +19,11 @@ std::optional<StoreProblem> check_run_store() {
 void tell_guard_after_part(const Run& run, const std::optional<TelemetryHandle>& telemetry) {
   send_result_values(run.results);
   if (telemetry && telemetry->store) send_telemetry_snapshot(*telemetry->store);
+}
+
+void remove_what_the_run_left_empty() {
+  (void)remove_empty_store_dirs();
+  remove_own_temp_folder_if_empty();
 }
 
 bool queued_runs_must_wait(const SendOutcome& outcome) {
