@@ -6,6 +6,7 @@
 
 #include "fehlerbericht/reports_folder.h"
 #include "main/command_line.h"
+#include "messlauf/run_steps.h"
 #include "plattform/std_handles.h"
 #include "report/console_output.h"
 #include "ui/fenster/fenster_modus.h"
@@ -17,6 +18,8 @@ int run_window_mode() {
   if (window.ok()) {
     // The window's closing action ends every thread at once. exit() would first run the
     // static destructors while the run thread and its helpers still use what they destroy.
+    // The run thread may be anywhere, so what its run left empty goes here.
+    remove_what_the_run_left_empty();
     std::fflush(nullptr);
     std::_Exit(*window);
   }

@@ -141,11 +141,40 @@ class WindowRun : public ::testing::Test {
     }
     EXPECT_TRUE(left.empty()) << left.size() << " process(es) left, first " << left.front();
     EXPECT_TRUE(e2e::test_folders_of(program_->pid(), drive_test_places()).empty()) << "a drive test folder stayed";
+    EXPECT_FALSE(fs::exists(private_temp_folder()) && fs::is_empty(private_temp_folder()))
+        << "the empty private temporary folder stayed";
+    for (const fs::path& folder : empty_folders_in(store())) ADD_FAILURE() << "an empty store folder stayed: " << folder;
+  }
+
+  fs::path private_temp_folder() const { return home_ / "tmp" / ("quorvalen-" + std::to_string(getuid())); }
+
+  // The folder itself when it is empty, and every empty folder below it.
+  static std::vector<fs::path> empty_folders_in(const fs::path& folder) {
+    std::vector<fs::path> empty;
+    if (!fs::is_directory(folder)) return empty;
+    if (fs::is_empty(folder)) empty.push_back(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_directory() && fs::is_empty(entry.path())) empty.push_back(entry.path());
+    }
+    return empty;
+  }
+
+  // Waits until a drive is measured, with its test file on the disk.
+  void wait_for_a_drive_test_file() {
+    bool writing = false;
+    for (const Clock::time_point limit = Clock::now() + 400s; !writing && Clock::now() < limit;) {
+      writing = !e2e::test_folders_of(program_->pid(), drive_test_places()).empty();
+      if (!writing) {
+        if (auto code = program_->wait_for_exit(0ms)) FAIL() << "the program ended with " << *code << " before it measured a drive";
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    ASSERT_TRUE(writing) << "no drive test file appeared";
   }
 
   // Where the run's drive test folders go: the root's drive, and the private temporary folder.
   std::vector<fs::path> drive_test_places() const {
-    return {"/", home_ / "tmp" / ("quorvalen-" + std::to_string(getuid()))};
+    return {"/", private_temp_folder()};
   }
 
   // What the window shows now, kept in the artefact folder to be looked at.
@@ -388,15 +417,8 @@ TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
   ASSERT_TRUE(wait_for_screen(measuring, 60s)) << "no measuring screen";
 
   // The close comes while a drive is measured, with its test file on the disk.
-  bool writing = false;
-  for (const Clock::time_point limit = Clock::now() + 400s; !writing && Clock::now() < limit;) {
-    writing = !e2e::test_folders_of(program_->pid(), drive_test_places()).empty();
-    if (!writing) {
-      ASSERT_FALSE(program_->wait_for_exit(0ms)) << "the program ended before it measured a drive";
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-  ASSERT_TRUE(writing) << "no drive test file appeared";
+  wait_for_a_drive_test_file();
+  if (HasFatalFailure()) return;
 
   x_->request_close(window_);
   const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
@@ -472,6 +494,70 @@ TEST_F(WindowRun, WhileMeasuringTheWindowKeepsItsPlaceAndSize) {
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(60s), 3);
   expect_nothing_left();
+}
+
+// A signal ends the window's run as it ends a console run: the run stops, what it made on the
+// disk goes, and the exit code is 128 + the signal; an interrupt is no fault.
+TEST_F(WindowRun, HangUpWhileADriveIsMeasuredLeavesNoTestFolder) {
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  press("Return");
+  wait_for_a_drive_test_file();
+  if (HasFatalFailure()) return;
+  program_->send_signal(SIGHUP);
+  EXPECT_EQ(program_->wait_for_exit(60s), 129);
+  expect_nothing_left();
+  EXPECT_FALSE(fs::exists(store() / "reports"));
+}
+
+TEST_F(WindowRun, TerminatedOnTheReadyScreenLeavesNothing) {
+  start();
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  program_->send_signal(SIGTERM);
+  EXPECT_EQ(program_->wait_for_exit(60s), 143);
+  expect_nothing_left();
+  EXPECT_FALSE(fs::exists(store() / "reports"));
+}
+
+// Closed while the run is being sent: the run waits in the store, and nothing empty stays.
+TEST_F(WindowRun, ClosedWhileSendingLeavesTheRunAndNoEmptyFolder) {
+  // The task comes a byte a second: the send is still going when the window closes.
+  test_support::FakeServer server(R"({"challenge": [{"status": 200, "fill": 1000, "trickle": 1}]})");
+  start({{"QUORVALEN_TEST_SERVER_BASE", server.base()}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  press("Return");
+  auto task_asked = [&] {
+    for (const JsonValue& request : server.requests()) {
+      if (request.find("path")->as_string() == "/api/challenge") return true;
+    }
+    return false;
+  };
+  bool sending = false;
+  for (const Clock::time_point limit = Clock::now() + 900s; !sending && Clock::now() < limit;) {
+    sending = task_asked();
+    if (!sending) {
+      if (auto code = program_->wait_for_exit(0ms)) FAIL() << "the program ended with " << *code << " before it sent";
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  ASSERT_TRUE(sending) << "the run was not sent";
+  x_->request_close(window_);
+  const test_support::ReferenceFrame asking = reference({ready(), message::Findings{}}, Dialog{DialogKind::ConfirmClose});
+  bool asked = false;
+  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
+    asked = test_support::same_control(shown(), asking, ControlId::CloseWhileSending);
+    if (!asked) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(asked) << "the close was not asked for";
+  click(asking, ControlId::CloseWhileSending);
+  EXPECT_TRUE(program_->wait_for_exit(30s)) << "the window did not close";
+  expect_nothing_left();
+  bool run_kept = false;
+  for (const auto& entry : fs::directory_iterator(store())) run_kept |= entry.path().extension() == ".json";
+  EXPECT_TRUE(run_kept) << "the run that was being sent is not in the store";
 }
 
 // The console run that a start without a window goes on with: its first lines up to the start
