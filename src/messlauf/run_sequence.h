@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/geruest.h"
+#include "bench/gpu/gpu_part.h"
 #include "messlauf/run_clock.h"
 #include "messlauf/run_steps.h"
 #include "normalize/normalizer.h"
@@ -29,6 +30,7 @@ struct PartChoice {
   bool storage = true;
   bool all_drives = false;
   bool partial = false;  // the run carries the flag "partial"
+  SceneRunner card_scenes;  // each card's scenes after its kernels; none: no scenes
 };
 
 class RunFrontEnd {

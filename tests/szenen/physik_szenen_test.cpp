@@ -28,16 +28,12 @@ size_t process_threads() {
 class PhysicsScenes : public ::testing::Test {
  protected:
   void SetUp() override {
-    SCENES_WANTED.store(true);
+    scenes_.SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
     GRANTED_PRIORITY.store(0);
-    set_scene_window(nullptr);
     DIAGNOSTICS.take();
   }
-  void TearDown() override {
-    SCENES_WANTED.store(false);
-    DIAGNOSTICS.take();
-  }
+  void TearDown() override { DIAGNOSTICS.take(); }
 
   // Small stocks: a twentieth of the gravel bed, the smallest fluid.
   SzenenBausteine parts(size_t workers) {
@@ -54,10 +50,11 @@ class PhysicsScenes : public ::testing::Test {
   }
 
   double run_end(quorvalen::Run& run, const SzenenBausteine& p) {
-    return run_physics_scenes(run, [this](const std::string& line) { log_.push_back(line); }, p);
+    return run_physics_scenes(run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
   }
 
   std::vector<std::string> log_;
+  SzenenSitzung scenes_;  // no scene window
 };
 
 TEST_F(PhysicsScenes, BothStocksReachTheRecordWithTheSameChecksumForAnyThreadCount) {
@@ -146,10 +143,10 @@ TEST_F(PhysicsScenes, AWorldThatFailsToLoadDropsBothScenesWithItsReason) {
 
 TEST_F(PhysicsScenes, WithoutWishOrAfterAStopNothingRuns) {
   quorvalen::Run run;
-  SCENES_WANTED.store(false);
+  scenes_.SCENES_WANTED.store(false);
   EXPECT_EQ(run_end(run, parts(1)), 0.0);
   STOP_REQUESTED.store(true);
-  SCENES_WANTED.store(true);
+  scenes_.SCENES_WANTED.store(true);
   EXPECT_EQ(run_end(run, parts(1)), 0.0);
   STOP_REQUESTED.store(false);
   EXPECT_TRUE(log_.empty());

@@ -51,9 +51,8 @@ TEST(HandOverSlot, ANewerFrameReplacesOneNotYetTaken) {
 }
 
 TEST(StartWindowPresenter, WithoutASceneWindowThereIsNoSurface) {
-  set_scene_window(nullptr);
   SzenenGeraet geraet;  // never touched: the missing window is found first
-  auto anzeiger = start_window_presenter(geraet);
+  auto anzeiger = start_window_presenter(geraet, nullptr);
   ASSERT_FALSE(anzeiger.ok());
   EXPECT_EQ(anzeiger.fehler(), "the window offers no surface");
 }
@@ -115,7 +114,7 @@ class PresenterUnderXvfb : public SoftwareSceneGpu {
 };
 
 TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
-  auto gestartet = start_window_presenter(*geraet_);
+  auto gestartet = start_window_presenter(*geraet_, fenster_.fenster());
   ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();
   Anzeiger& a = **gestartet;
   EXPECT_NE(a.protokoll.find("groesse=320x180 bild=320x180 darstellung="), std::string::npos) << a.protokoll;
@@ -142,7 +141,7 @@ TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
 }
 
 TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
-  auto gestartet = start_window_presenter(*geraet_);
+  auto gestartet = start_window_presenter(*geraet_, fenster_.fenster());
   ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();
   Anzeiger& a = **gestartet;
   hand_frame(a, {0, 1, 0, 1});

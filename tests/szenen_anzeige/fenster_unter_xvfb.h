@@ -1,5 +1,5 @@
 // The scene window of a test: a private Xvfb, a real X11 window with its child, and the child
-// handed to the presenter as the scene window slot; the slot is emptied again at the end.
+// as the scene window the presenter is given.
 #pragma once
 
 #include <memory>
@@ -12,15 +12,12 @@ namespace quorvalen {
 
 class FensterUnterXvfb {
  public:
-  ~FensterUnterXvfb() { set_scene_window(nullptr); }
-
   // False when Xvfb or the window did not come up.
   bool open() {
     if (xvfb_.display().empty()) return false;
     x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
     if (!x11_->offen()) return false;
     fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60);
-    set_scene_window(fenster_);
     return true;
   }
 

@@ -1,5 +1,6 @@
-// A scene run of a test with the scenes wanted and a real scene window under a private Xvfb;
-// the flags and the diagnostics start and end cleared.
+// A scene run of a test with the scenes wanted and a real scene window under a private Xvfb,
+// published in the run's scene session; the stop flag and the diagnostics start and end
+// cleared.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,18 +18,19 @@ class SceneRunInTheWindow : public SoftwareSceneGpu {
   void SetUp() override {
     ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     SoftwareSceneGpu::SetUp();
-    SCENES_WANTED.store(true);
+    scenes_.SCENES_WANTED.store(true);
+    scenes_.publish_window(fenster_.fenster());
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
   }
   void TearDown() override {
-    SCENES_WANTED.store(false);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
     SoftwareSceneGpu::TearDown();
   }
 
   FensterUnterXvfb fenster_;
+  SzenenSitzung scenes_;
 };
 
 }  // namespace quorvalen

@@ -34,7 +34,7 @@ TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   };
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(software_card(), run, [&](const std::string& line) { log.push_back(line); }, parts);
+  run_scenes_with(software_card(), run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
 
   ASSERT_TRUE(run.scenes.has_value());
   ASSERT_TRUE(run.integrity.scene_hash.has_value());

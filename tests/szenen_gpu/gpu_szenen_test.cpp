@@ -40,7 +40,7 @@ class GpuSceneRunner : public SoftwareSceneGpu {
  protected:
   void SetUp() override {
     SoftwareSceneGpu::SetUp();
-    SCENES_WANTED.store(true);
+    scenes_.SCENES_WANTED.store(true);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
     set_fatal_hook([](const FatalInfo&) {});
@@ -48,7 +48,6 @@ class GpuSceneRunner : public SoftwareSceneGpu {
     device();
   }
   void TearDown() override {
-    SCENES_WANTED.store(false);
     STOP_REQUESTED.store(false);
     DIAGNOSTICS.take();
     take_fatal_hook();
@@ -76,12 +75,14 @@ class GpuSceneRunner : public SoftwareSceneGpu {
   }
 
   double run_card(const SzenenBausteine& p, quorvalen::Run& run) {
-    return run_scenes_with(software_card(), run, [this](const std::string& line) { log_.push_back(line); }, p);
+    return run_scenes_with(
+        software_card(), run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
   }
 
   int stages_ = 0;                       // stages built, one per device
   std::map<std::string, int> built_on_;  // scene -> the number of the stage it was built on
   std::vector<std::string> log_;
+  SzenenSitzung scenes_;
 };
 
 // Every scene of the card but the pit stop (no ray queries here) is measured, in scene and pass
@@ -173,9 +174,9 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
 
 TEST_F(GpuSceneRunner, NotWantedOrStoppedRunsNothing) {
   quorvalen::Run run;
-  SCENES_WANTED.store(false);
+  scenes_.SCENES_WANTED.store(false);
   EXPECT_EQ(run_card(parts(), run), 0.0);
-  SCENES_WANTED.store(true);
+  scenes_.SCENES_WANTED.store(true);
   STOP_REQUESTED.store(true);
   EXPECT_EQ(run_card(parts(), run), 0.0);
   EXPECT_FALSE(run.scenes.has_value());
@@ -294,7 +295,7 @@ TEST_F(GpuSceneRunner, CardLevelFailuresDropEveryScene) {
     KartenAuftrag job = software_card();
     c.spoil(p, job);
     quorvalen::Run run;
-    run_scenes_with(job, run, [this](const std::string& line) { log_.push_back(line); }, p);
+    run_scenes_with(job, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
     ASSERT_TRUE(run.scenes.has_value());
     const SceneGpu& card = run.scenes->gpu.at(0);
     EXPECT_FALSE(card.prep_s.has_value());
@@ -328,6 +329,7 @@ class GpuScenesInTheWindow : public GpuSceneRunner {
   void SetUp() override {
     ASSERT_TRUE(fenster_.open()) << "no window under Xvfb";
     GpuSceneRunner::SetUp();
+    scenes_.publish_window(fenster_.fenster());
   }
   FensterUnterXvfb fenster_;
 };
@@ -377,7 +379,7 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   };
   quorvalen::Run run;
   const size_t threads_before = process_threads();
-  run_scenes_with(PhysikAuftrag{}, run, [this](const std::string& line) { log_.push_back(line); }, p);
+  run_scenes_with(PhysikAuftrag{}, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
   EXPECT_EQ(process_threads(), threads_before);
 
   ASSERT_TRUE(run.scenes.has_value());

@@ -54,7 +54,7 @@ TEST_F(PodiumInTheWindow, TheFluidIsMeasuredIntoTheRecordThenShown) {
   };
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(PhysikAuftrag{}, run, [&](const std::string& line) { log.push_back(line); }, parts);
+  run_scenes_with(PhysikAuftrag{}, run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
   if (stopper.joinable()) stopper.join();
 
   ASSERT_TRUE(run.scenes.has_value());

@@ -15,7 +15,6 @@
 #include "diagnostics/run_flags.h"
 #include "normalize/name_cleaning.h"
 #include "normalize/normalizer.h"
-#include "szenen/lauf/szenen_lauf.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -227,22 +226,11 @@ bool measure_card(Run& run, const Geruest& geruest, const LogCallback& log, cons
   request.device_id = card.device_id;
   request.card_number = card.index + 1;
   request.card_count = cards.size();
-  scene_seconds += setup.run_scenes(request, run, log);
+  if (setup.run_scenes) scene_seconds += setup.run_scenes(request, run, log);
   return true;
 }
 
 }  // namespace
-
-double run_card_scenes(const SceneRequest& request, Run& run, const LogCallback& log) {
-  KartenAuftrag job;
-  if (request.matched) job.gpu_index = static_cast<uint32_t>(request.gpu_index);
-  job.card_name = request.card_name;
-  job.card_suffix = request.card_suffix;
-  job.ordinal = static_cast<uint32_t>(request.identical_before);
-  job.vendor_id = request.vendor_id;
-  job.device_id = request.device_id;
-  return run_scenes(job, run, log);
-}
 
 std::optional<size_t> match_gpu_to_device_list(const std::vector<Gpu>& list, std::string_view name) {
   const std::string key = trimmed_lower(name);
@@ -279,14 +267,15 @@ GpuPartSetup default_gpu_part_setup() {
   setup.notes = backend_notes_snapshot;
   setup.compiler = lab_shader_compiler;
   setup.rows = GPU_KERNELS;
-  setup.run_scenes = run_card_scenes;
   setup.console = read_console_answer;
   setup.link_copier = make_card_link_copier;
   return setup;
 }
 
-void run_gpu_part(Run& run, const Geruest& geruest, const LogCallback& log) {
-  run_gpu_part_with(run, geruest, log, default_gpu_part_setup());
+void run_gpu_part(Run& run, const Geruest& geruest, const LogCallback& log, SceneRunner scenes) {
+  GpuPartSetup setup = default_gpu_part_setup();
+  setup.run_scenes = std::move(scenes);
+  run_gpu_part_with(run, geruest, log, setup);
 }
 
 void run_gpu_part_with(Run& run, const Geruest& geruest, const LogCallback& log, const GpuPartSetup& setup) {

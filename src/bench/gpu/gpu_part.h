@@ -34,11 +34,9 @@ struct SceneRequest {
   size_t card_number = 0;  // counted from 1
   size_t card_count = 0;
 };
-// Runs a card's scenes into the run and returns their seconds.
+// Runs a card's scenes into the run and returns their seconds; the front end that shows
+// scenes hands it in.
 using SceneRunner = std::function<double(const SceneRequest& request, Run& run, const LogCallback& log)>;
-
-// The card's GPU scenes through the scene runner (nothing unless the window flow wants scenes).
-double run_card_scenes(const SceneRequest& request, Run& run, const LogCallback& log);
 
 // The index of the hardware.gpu entry (not ignored, not yet tied) whose name matches the
 // adapter name best: equal beats contained, then the smaller length difference, then the
@@ -52,18 +50,19 @@ struct GpuPartSetup {
   std::function<std::vector<std::string>()> notes;
   std::function<std::optional<std::string>()> compiler;  // none: no choice recorded
   std::span<const GpuKernelRow> rows;
-  SceneRunner run_scenes;
+  SceneRunner run_scenes;  // none: no scenes
   ConsoleAnswer console;
   MakeLinkProbeCopier link_copier;
 };
 
-// The card list of the process (built on first use), its notes, the kernel table, the scenes,
+// The card list of the process (built on first use), its notes, the kernel table, no scenes,
 // the console question on standard input and the real link probe.
 GpuPartSetup default_gpu_part_setup();
 
 // Entry point of the run flows: no result; everything goes into the run, the diagnostics
 // collector and the log.
-void run_gpu_part(Run& run, const Geruest& geruest, const LogCallback& log);
+// scenes: each card's scenes after its kernels; none in a run without scenes.
+void run_gpu_part(Run& run, const Geruest& geruest, const LogCallback& log, SceneRunner scenes = nullptr);
 
 void run_gpu_part_with(Run& run, const Geruest& geruest, const LogCallback& log, const GpuPartSetup& setup);
 

@@ -185,9 +185,9 @@ std::pair<std::uint32_t, std::uint32_t> copy_offset(std::pair<std::uint32_t, std
           kopie.second >= fenster.second ? (kopie.second - fenster.second) / 2 : 0};
 }
 
-Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& geraet) {
+Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& geraet,
+                                                           std::shared_ptr<SzenenFenster> fenster) {
   const auto& w = wgpu();
-  std::shared_ptr<SzenenFenster> fenster = get_scene_window();
   if (!fenster) return fehler("the window offers no surface");
   QV_WERT(gpu::Surface flaeche, fenster->create_window_surface(geraet.instance->get()));
 

@@ -92,10 +92,11 @@ std::pair<std::uint32_t, std::uint32_t> copy_offset(std::pair<std::uint32_t, std
                                                     std::pair<std::uint32_t, std::uint32_t> fenster);
 
 // Configures the scene window's surface for the scene device, makes the copy pipeline "kopie"
-// and starts the presenter thread. Errors: "the window offers no surface", the window's surface
+// and starts the presenter thread. Errors: "the window offers no surface" (no window), the window's surface
 // error, "the card cannot present to the window", "the window offers no format for this card",
 // "the display thread did not start".
-Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& geraet);
+Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& geraet,
+                                                           std::shared_ptr<SzenenFenster> fenster);
 
 // The next of the two frame copies (made on first use) for the recorded window size.
 std::shared_ptr<BildKopie> make_frame_copy(Anzeiger& anzeiger);

@@ -1,7 +1,6 @@
 #include "szenen/anzeige/szenen_fenster.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace quorvalen {
 namespace {
@@ -9,9 +8,6 @@ namespace {
 std::uint64_t size_cell(std::uint32_t breite, std::uint32_t hoehe) {
   return std::uint64_t{std::max(breite, 1u)} << 32 | std::max(hoehe, 1u);
 }
-
-std::mutex fenster_lock;
-std::shared_ptr<SzenenFenster> fenster_platz;
 
 }  // namespace
 
@@ -40,18 +36,5 @@ std::pair<std::uint32_t, std::uint32_t> SzenenFenster::window_size() const {
 void SzenenFenster::set_window_size(std::uint32_t breite, std::uint32_t hoehe) { groesse_.store(size_cell(breite, hoehe)); }
 
 std::uint32_t SzenenFenster::refresh_rate() const { return bildrate_hz_ > 0 ? bildrate_hz_ : 60; }
-
-void set_scene_window(std::shared_ptr<SzenenFenster> fenster) {
-  std::shared_ptr<SzenenFenster> alt;
-  {
-    std::lock_guard lock(fenster_lock);
-    alt = std::exchange(fenster_platz, std::move(fenster));
-  }
-}
-
-std::shared_ptr<SzenenFenster> get_scene_window() {
-  std::lock_guard lock(fenster_lock);
-  return fenster_platz;
-}
 
 }  // namespace quorvalen

@@ -1,6 +1,6 @@
 // The scene window: the X11 child window over the window's scene area that the presenter
 // shows frames in. The window user interface creates it, keeps its size cell up to date and
-// puts it into the process-wide slot; the presenter takes it from there.
+// hands it to the scene session; the presenter is given it from there.
 #pragma once
 
 #include <atomic>
@@ -36,11 +36,5 @@ class SzenenFenster {
   std::atomic<std::uint64_t> groesse_;  // width << 32 | height
   std::uint32_t bildrate_hz_;
 };
-
-// Replaces the process's scene window (none: no window); the old one is released.
-void set_scene_window(std::shared_ptr<SzenenFenster> fenster);
-
-// The current scene window, or none.
-std::shared_ptr<SzenenFenster> get_scene_window();
 
 }  // namespace quorvalen

@@ -1,7 +1,6 @@
-// The job handed to run_scenes, and the process-wide state the window shares with the runners.
+// The job handed to run_scenes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,14 +22,5 @@ struct KartenAuftrag {
 struct PhysikAuftrag {};
 
 using SzenenAuftrag = std::variant<KartenAuftrag, PhysikAuftrag>;
-
-// Set by the window run flow when the user starts with scenes; while it is clear the runners
-// return at once, so console runs carry no scene results.
-extern std::atomic<bool> SCENES_WANTED;
-
-// Counted by the window while it places the scenes' child window; the GPU runner swaps them
-// to 0 when a card's scenes begin and reports them at the card's end.
-extern std::atomic<uint64_t> SCENE_WINDOW_ATTEMPTS;
-extern std::atomic<uint64_t> SCENE_WINDOW_MOVES;
 
 }  // namespace quorvalen

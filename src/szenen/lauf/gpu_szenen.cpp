@@ -26,8 +26,8 @@ bool needs_ray_queries(const SzenenInfo& info) {
 // One card's scenes from the device to the SceneGpu entry.
 class KartenLauf {
  public:
-  KartenLauf(const KartenAuftrag& job, const LogCallback& log, const SzenenBausteine& parts)
-      : job_(job), card_name_(clean_driver_text(job.card_name)), log_(log), parts_(parts) {
+  KartenLauf(const KartenAuftrag& job, const LogCallback& log, SzenenSitzung& session, const SzenenBausteine& parts)
+      : job_(job), card_name_(clean_driver_text(job.card_name)), log_(log), session_(session), parts_(parts) {
     for (const SzenenEintrag* row : gpu_scenes()) scenes_.push_back(&row->info);
     entry_.gpu = job.gpu_index;
     entry_.compiler = "spirv";  // WGSL goes through SPIR-V; there is no other compiler here
@@ -57,8 +57,8 @@ class KartenLauf {
     const size_t adapter_index = matching[job_.ordinal];
     adapter_ = adapters_[adapter_index].adapter.get();
     log_("Szenen auf " + card_name_ + " - " + describe_scene_adapter(adapter_index + 1, adapter_));
-    SCENE_WINDOW_ATTEMPTS.store(0);
-    SCENE_WINDOW_MOVES.store(0);
+    session_.SCENE_WINDOW_ATTEMPTS.store(0);
+    session_.SCENE_WINDOW_MOVES.store(0);
 
     auto probe = probe_scene_device(instance_, adapter_, *assets_, parts_.stage);
     if (!probe.ok()) return no_device(probe.fehler());
@@ -82,10 +82,11 @@ class KartenLauf {
     for (size_t i = 0; i < scenes_.size(); ++i) {
       if (STOP_REQUESTED.load()) return;
       const SzenenInfo& info = *scenes_[i];
-      // Shown in the window while it is measured: the window places its child window for it
-      // before the presenter below looks for one.
-      report_scene_start(info.kurztitel, card_name_, true);
-      if (!anzeiger_ && !presenter_tried_) start_presenter();
+      // Shown in the window while it is measured: the window answers with the child window
+      // it placed for the scene, which the presenter below shows the frames in.
+      std::shared_ptr<SzenenFenster> fenster =
+          session_.scene_starts([&] { report_scene_start(info.kurztitel, card_name_, true); });
+      if (!anzeiger_ && !presenter_tried_) start_presenter(std::move(fenster));
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
         log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");
         entry_.dropped.push_back(
@@ -146,9 +147,9 @@ class KartenLauf {
          " messung_s=" + fixed_decimals(z.messung, 3) + " ausklang_s=" + fixed_decimals(z.ausklang, 3));
   }
 
-  void start_presenter() {
+  void start_presenter(std::shared_ptr<SzenenFenster> fenster) {
     presenter_tried_ = true;
-    auto started = start_window_presenter(*probe_.geraet);
+    auto started = start_window_presenter(*probe_.geraet, std::move(fenster));
     if (!started.ok()) {
       log_("  ohne Bild im Fenster: " + started.fehler() + " - die Szenen messen ohne Anzeige");
       return;
@@ -200,8 +201,8 @@ class KartenLauf {
              " (der Anzeiger gab sein Bild vor dem Bau einer Szene nicht rechtzeitig ab)");
       anzeiger_.reset();
     }
-    const uint64_t attempts = SCENE_WINDOW_ATTEMPTS.exchange(0);
-    const uint64_t moves = SCENE_WINDOW_MOVES.exchange(0);
+    const uint64_t attempts = session_.SCENE_WINDOW_ATTEMPTS.exchange(0);
+    const uint64_t moves = session_.SCENE_WINDOW_MOVES.exchange(0);
     if (attempts != 0) log_("  FEST versuche=" + std::to_string(attempts) + " bewegt=" + std::to_string(moves));
     probe_ = SzenenProbe{};
     report_scene_end();
@@ -210,6 +211,7 @@ class KartenLauf {
   const KartenAuftrag& job_;
   const std::string card_name_;  // for log lines and the window
   const LogCallback& log_;
+  SzenenSitzung& session_;
   const SzenenBausteine& parts_;
   std::vector<const SzenenInfo*> scenes_;
   SceneGpu entry_;
@@ -224,10 +226,11 @@ class KartenLauf {
 
 }  // namespace
 
-double run_gpu_scenes(const KartenAuftrag& job, Run& run, const LogCallback& log, const SzenenBausteine& parts) {
+double run_gpu_scenes(const KartenAuftrag& job, Run& run, const LogCallback& log, SzenenSitzung& session,
+                      const SzenenBausteine& parts) {
   const SzenenUhr::time_point start = SzenenUhr::now();
-  if (!SCENES_WANTED.load() || STOP_REQUESTED.load()) return 0;
-  KartenLauf card(job, log, parts);
+  if (!session.SCENES_WANTED.load() || STOP_REQUESTED.load()) return 0;
+  KartenLauf card(job, log, session, parts);
   card.run();
   if (!STOP_REQUESTED.load()) record_scene_hash(run).gpu.push_back(card.entry());
   return seconds_since(start);

@@ -6,11 +6,13 @@
 #include "run_record/run.h"
 #include "szenen/lauf/auftrag.h"
 #include "szenen/lauf/bausteine.h"
+#include "szenen/lauf/szenen_sitzung.h"
 #include "util/log_line.h"
 
 namespace quorvalen {
 
 // The wall-clock seconds spent; 0 at once when scenes are not wanted or a stop was requested.
-double run_gpu_scenes(const KartenAuftrag& job, Run& run, const LogCallback& log, const SzenenBausteine& parts);
+double run_gpu_scenes(const KartenAuftrag& job, Run& run, const LogCallback& log, SzenenSitzung& session,
+                      const SzenenBausteine& parts);
 
 }  // namespace quorvalen

@@ -80,7 +80,8 @@ std::optional<SceneCpu> measure_fluid(Fluessigkeit state, const WorkerPlan& plan
 // The two physics scenes: each measured unshown, then shown when the window has a scene window.
 class SchlussLauf {
  public:
-  SchlussLauf(Run& run, const LogCallback& log, const SzenenBausteine& parts) : run_(run), log_(log), parts_(parts) {}
+  SchlussLauf(Run& run, const LogCallback& log, SzenenSitzung& session, const SzenenBausteine& parts)
+      : run_(run), log_(log), session_(session), parts_(parts) {}
 
   void run() {
     auto assets = parts_.assets();
@@ -173,9 +174,9 @@ class SchlussLauf {
 
   void show(const SzenenInfo& info, double rate) {
     const std::string name(info.name);
-    // The window makes the child window for a scene it is told is shown; the presenter needs it.
-    report_scene_start(info.kurztitel, "", true);
-    std::unique_ptr<Anzeiger> anzeiger = display_presenter(name);
+    // The window answers a scene it is told is shown with the child window the presenter needs.
+    std::shared_ptr<SzenenFenster> fenster = session_.scene_starts([&] { report_scene_start(info.kurztitel, "", true); });
+    std::unique_ptr<Anzeiger> anzeiger = display_presenter(name, std::move(fenster));
     if (!anzeiger) return;
 
     const uint64_t z = plan_.size();
@@ -215,9 +216,9 @@ class SchlussLauf {
   }
 
   // A presenter on the display device, which is made at the first scene that gets here.
-  std::unique_ptr<Anzeiger> display_presenter(const std::string& name) {
+  std::unique_ptr<Anzeiger> display_presenter(const std::string& name, std::shared_ptr<SzenenFenster> fenster) {
     if (display_.geraet) {
-      auto started = start_window_presenter(*display_.geraet);
+      auto started = start_window_presenter(*display_.geraet, fenster);
       if (!started.ok()) {
         log_("  " + name + " ohne Bild im Fenster: " + started.fehler());
         return nullptr;
@@ -227,7 +228,7 @@ class SchlussLauf {
     }
     if (display_tried_) return nullptr;
     display_tried_ = true;
-    if (!get_scene_window()) {
+    if (!fenster) {
       log_("  Physik ohne Bild im Fenster: the window offers no surface");
       return nullptr;
     }
@@ -245,7 +246,7 @@ class SchlussLauf {
         log_("  Karte " + std::to_string(i + 1) + " zeigt die Physik nicht: " + probe.fehler());
         continue;
       }
-      auto started = start_window_presenter(*probe->geraet);
+      auto started = start_window_presenter(*probe->geraet, fenster);
       if (!started.ok()) {
         log_("  Karte " + std::to_string(i + 1) + " zeigt die Physik nicht: " + started.fehler());
         continue;
@@ -259,6 +260,7 @@ class SchlussLauf {
 
   Run& run_;
   const LogCallback& log_;
+  SzenenSitzung& session_;
   const SzenenBausteine& parts_;
   std::shared_ptr<const WorldAssets> assets_;
   WorkerPlan plan_;
@@ -268,10 +270,10 @@ class SchlussLauf {
 
 }  // namespace
 
-double run_physics_scenes(Run& run, const LogCallback& log, const SzenenBausteine& parts) {
+double run_physics_scenes(Run& run, const LogCallback& log, SzenenSitzung& session, const SzenenBausteine& parts) {
   const SzenenUhr::time_point start = SzenenUhr::now();
-  if (!SCENES_WANTED.load() || STOP_REQUESTED.load()) return 0;
-  SchlussLauf(run, log, parts).run();
+  if (!session.SCENES_WANTED.load() || STOP_REQUESTED.load()) return 0;
+  SchlussLauf(run, log, session, parts).run();
   return seconds_since(start);
 }
 

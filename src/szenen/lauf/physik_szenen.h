@@ -5,11 +5,12 @@
 
 #include "run_record/run.h"
 #include "szenen/lauf/bausteine.h"
+#include "szenen/lauf/szenen_sitzung.h"
 #include "util/log_line.h"
 
 namespace quorvalen {
 
 // The seconds spent; 0 at once when scenes are not wanted or a stop was requested.
-double run_physics_scenes(Run& run, const LogCallback& log, const SzenenBausteine& parts);
+double run_physics_scenes(Run& run, const LogCallback& log, SzenenSitzung& session, const SzenenBausteine& parts);
 
 }  // namespace quorvalen

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gpu/gpu_part.h"
 #include "bench/progress.h"
 #include "fehlerbericht/hergang.h"
 #include "fehlerbericht/reports_folder.h"
@@ -97,6 +98,20 @@ void log_scene_stock() {
                              : "Szenen: kein Vorrat - " + stock.fehler());
 }
 
+// Each card's GPU scenes after its kernels, shown in this window's scene session.
+SceneRunner card_scenes(SzenenSitzung& scenes) {
+  return [&scenes](const SceneRequest& request, Run& run, const LogCallback& log) {
+    KartenAuftrag job;
+    if (request.matched) job.gpu_index = static_cast<uint32_t>(request.gpu_index);
+    job.card_name = request.card_name;
+    job.card_suffix = request.card_suffix;
+    job.ordinal = static_cast<uint32_t>(request.identical_before);
+    job.vendor_id = request.vendor_id;
+    job.device_id = request.device_id;
+    return run_scenes(job, run, log, scenes);
+  };
+}
+
 std::optional<CardList> card_list_of(const CardListCollection& collection) {
   if (const auto* list = std::get_if<CardList>(&collection)) return *list;
   return std::nullopt;
@@ -117,8 +132,8 @@ void report_helper_failure(CardListCollection cards, const Run& run, std::vector
 // every part and the scenes, the send shown as the result page.
 class WindowRun final : public RunFrontEnd {
  public:
-  WindowRun(UiPoster poster, AnswerReceiver answers, std::optional<CardListHelper> helper)
-      : poster_(std::move(poster)), answers_(std::move(answers)), helper_(std::move(helper)) {}
+  WindowRun(UiPoster poster, AnswerReceiver answers, SzenenSitzung& scenes, std::optional<CardListHelper> helper)
+      : poster_(std::move(poster)), answers_(std::move(answers)), scenes_(scenes), helper_(std::move(helper)) {}
 
   void store_refused(const StoreProblem& problem) override { end_with_problem(poster_, store_problem(problem)); }
 
@@ -132,7 +147,7 @@ class WindowRun final : public RunFrontEnd {
     std::optional<bool> with_scenes = wait_for_start(answers_);
     if (!with_scenes) return false;
     with_scenes_ = *with_scenes;
-    SCENES_WANTED.store(with_scenes_);
+    scenes_.SCENES_WANTED.store(with_scenes_);
     run.started_at = started_at_now();
     install_progress_sink(std::make_unique<WindowReporter>(poster_, std::move(answers_)));
     return true;
@@ -145,6 +160,7 @@ class WindowRun final : public RunFrontEnd {
   PartChoice parts() override {
     PartChoice choice{standard_procedure()};
     choice.all_drives = true;
+    choice.card_scenes = card_scenes(scenes_);
     return choice;
   }
 
@@ -155,7 +171,7 @@ class WindowRun final : public RunFrontEnd {
 
   void part_starts(RunPart part) override { post_to_window(poster_, message::PartStarted{section_of(part)}); }
   void part_finished(RunPart part) override { post_to_window(poster_, message::PartFinished{section_of(part)}); }
-  void after_parts(Run& run) override { run_scenes(PhysikAuftrag{}, run, window_log_writer()); }
+  void after_parts(Run& run) override { run_scenes(PhysikAuftrag{}, run, window_log_writer(), scenes_); }
   void measuring_over() override { install_progress_sink(nullptr); }
 
   void stopped(std::optional<int> signal_number) override {
@@ -204,6 +220,7 @@ class WindowRun final : public RunFrontEnd {
 
   UiPoster poster_;
   AnswerReceiver answers_;
+  SzenenSitzung& scenes_;
   std::optional<CardListHelper> helper_;
   CardListCollection cards_;
   bool with_scenes_ = false;
@@ -212,12 +229,12 @@ class WindowRun final : public RunFrontEnd {
 
 }  // namespace
 
-void run_window_flow(UiPoster poster, AnswerReceiver answers) {
+void run_window_flow(UiPoster poster, AnswerReceiver answers, SzenenSitzung& scenes) {
   FlowEnd end;
   std::optional<CardListHelper> helper = start_card_list_helper();
   auto normalizer = load_normalizer();
   if (!normalizer) return end_with_problem(poster, {"Quorvalen could not start", {normalizer.fehler()}});
-  WindowRun window(std::move(poster), std::move(answers), std::move(helper));
+  WindowRun window(std::move(poster), std::move(answers), scenes, std::move(helper));
   run_sequence(window, *normalizer);
 }
 

@@ -3,13 +3,15 @@
 // Start instead of the start prompt.
 #pragma once
 
+#include "szenen/lauf/szenen_sitzung.h"
 #include "ui/zustand/answer_channel.h"
 #include "ui/zustand/ui_message.h"
 
 namespace quorvalen::ui {
 
 // Never ends the process: the window decides the exit code. Returns when the run is over,
-// when a problem ended it, or when the window went away before Start.
-void run_window_flow(UiPoster poster, AnswerReceiver answers);
+// when a problem ended it, or when the window went away before Start. scenes: the session
+// the window shows the scenes in.
+void run_window_flow(UiPoster poster, AnswerReceiver answers, SzenenSitzung& scenes);
 
 }  // namespace quorvalen::ui

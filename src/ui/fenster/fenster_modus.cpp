@@ -27,15 +27,18 @@ Ergebnis<int> run_window_mode() {
 
   AnswerChannel answers = make_answer_channel();
   auto receiver = std::make_shared<AnswerReceiver>(std::move(answers.receiver));
+  // The window answers each scene start with the child window it placed for it.
+  auto scenes = std::make_shared<SzenenSitzung>(true);
   try {
     // Never joined: the process ends with the window, and the run thread with it.
-    start_thread("messen", [poster = loop->poster(), receiver] { run_window_flow(poster, std::move(*receiver)); })
-        .detach();
+    start_thread("messen", [poster = loop->poster(), receiver, scenes] {
+      run_window_flow(poster, std::move(*receiver), *scenes);
+    }).detach();
   } catch (const std::system_error&) {
     return fehler("der Messfaden laesst sich nicht starten");
   }
   // Kept to the end of the process: a scene presenter may still draw into the child window.
-  auto* session = new FensterSitzung(std::move(fonts), std::move(answers.sender), *loop.release());
+  auto* session = new FensterSitzung(std::move(fonts), std::move(answers.sender), *loop.release(), scenes);
   return session->run();
 }
 

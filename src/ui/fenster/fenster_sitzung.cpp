@@ -10,6 +10,11 @@ namespace {
 
 bool pinned_screen(Screen screen) { return screen == Screen::Measuring || screen == Screen::SceneRunning; }
 
+bool scene_start(const UiMessage& message) {
+  const auto* scene = std::get_if<message::Scene>(&message);
+  return scene != nullptr && std::holds_alternative<scene_update::Start>(scene->update);
+}
+
 std::optional<Key> key_of(const SDL_KeyboardEvent& key) {
   switch (key.keysym.sym) {
     case SDLK_RETURN:
@@ -24,8 +29,9 @@ std::optional<Key> key_of(const SDL_KeyboardEvent& key) {
 
 }  // namespace
 
-FensterSitzung::FensterSitzung(Schriften fonts, AnswerSender answers, EreignisSchleife& loop)
-    : app_(std::move(fonts), std::move(answers)), loop_(loop) {}
+FensterSitzung::FensterSitzung(Schriften fonts, AnswerSender answers, EreignisSchleife& loop,
+                               std::shared_ptr<SzenenSitzung> scenes)
+    : app_(std::move(fonts), std::move(answers)), loop_(loop), scenes_(std::move(scenes)) {}
 
 int FensterSitzung::run() {
   open_window();
@@ -103,11 +109,14 @@ void FensterSitzung::handle(const SDL_Event& event) {
 }
 
 void FensterSitzung::handle_envelope(std::unique_ptr<UiEnvelope> envelope) {
+  const bool starts_scene = scene_start(envelope->message);
   if (apply_ui_message(app_, std::move(envelope->message), MonotonicClock::now()) == AfterMessage::CloseWindow) {
     request_exit();
     return;  // the waiting sender sees its reply dropped
   }
   refresh();
+  // The child window for the scene is placed now (or the window has none for it).
+  if (starts_scene) scenes_->answer_scene_start();
   if (envelope->reply) std::move(*envelope->reply).acknowledge();
 }
 
@@ -155,7 +164,10 @@ void FensterSitzung::present() {
 }
 
 void FensterSitzung::sync_scene() {
-  if (window_) sync_scene_window(app_, scene_window_, window_->x11_display(), window_->x11_window(), window_->refresh_rate());
+  if (window_) {
+    sync_scene_window(app_, scene_window_, *scenes_, window_->x11_display(), window_->x11_window(),
+                      window_->refresh_rate());
+  }
 }
 
 void FensterSitzung::save_window_placement() {

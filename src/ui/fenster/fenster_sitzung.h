@@ -17,7 +17,8 @@ namespace quorvalen::ui {
 
 class FensterSitzung final : public WindowEffects {
  public:
-  FensterSitzung(Schriften fonts, AnswerSender answers, EreignisSchleife& loop);
+  // scenes: the run's scene session, which the window shows the scenes for.
+  FensterSitzung(Schriften fonts, AnswerSender answers, EreignisSchleife& loop, std::shared_ptr<SzenenSitzung> scenes);
 
   // Creates the window and runs the loop until a closing action; the exit code. A window
   // that cannot be created, or a loop that fails, is filed as a "window" fault report.
@@ -43,6 +44,7 @@ class FensterSitzung final : public WindowEffects {
 
   WindowApp app_;
   EreignisSchleife& loop_;
+  std::shared_ptr<SzenenSitzung> scenes_;
   std::unique_ptr<Hauptfenster> window_;
   std::optional<SzenenKind> scene_window_;
   std::optional<MonotonicClock::time_point> wake_at_;

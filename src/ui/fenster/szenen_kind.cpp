@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "szenen/lauf/auftrag.h"
 #include "ui/leinwand/zahlen.h"
 
 // Xlib's macro would hide the enumerators called None.
@@ -43,18 +42,17 @@ std::optional<SzenenKind> SzenenKind::create(void* display, std::uint64_t parent
                                           XDestroyWindow(x, xid);
                                           XFlush(x);
                                         });
-  set_scene_window(window);
   return SzenenKind(display, std::move(window), xid, area);
 }
 
-void SzenenKind::follow(const Rect& area, bool visible) {
+bool SzenenKind::follow(const Rect& area, bool visible) {
   auto* x = static_cast<Display*>(display_);
-  if (!same_area(area, area_)) {
+  const bool moved = !same_area(area, area_);
+  if (moved) {
     const ChildPlace place = child_place(area);
     XMoveResizeWindow(x, static_cast<Window>(xid_), place.x, place.y, place.width, place.height);
     window_->set_window_size(place.width, place.height);
     area_ = area;
-    SCENE_WINDOW_MOVES.fetch_add(1);
   }
   if (visible != visible_) {
     if (visible) {
@@ -65,30 +63,20 @@ void SzenenKind::follow(const Rect& area, bool visible) {
     visible_ = visible;
   }
   XFlush(x);
+  return moved;
 }
 
-void SzenenKind::remove() {
-  set_scene_window(nullptr);
-  window_.reset();
-}
-
-void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, void* display, std::uint64_t parent,
-                       std::uint32_t refresh_rate) {
+void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, SzenenSitzung& session, void* display,
+                       std::uint64_t parent, std::uint32_t refresh_rate) {
   if (!scene_window_wanted(app)) {
-    if (child) {
-      child->remove();
-      child.reset();
-    }
-    return;
+    child.reset();
+  } else if (!child) {
+    session.SCENE_WINDOW_ATTEMPTS.fetch_add(1);
+    child = SzenenKind::create(display, parent, *app.view.scene_rect, refresh_rate);  // none: tried again next time
+  } else if (child->follow(*app.view.scene_rect, app.dialog.kind == DialogKind::None)) {
+    session.SCENE_WINDOW_MOVES.fetch_add(1);
   }
-  const Rect& area = *app.view.scene_rect;
-  if (!child) {
-    SCENE_WINDOW_ATTEMPTS.fetch_add(1);
-    child = SzenenKind::create(display, parent, area, refresh_rate);
-    if (!child) set_scene_window(nullptr);  // tried again at the next call
-    return;
-  }
-  child->follow(area, app.dialog.kind == DialogKind::None);
+  session.publish_window(child ? child->window() : nullptr);
 }
 
 }  // namespace quorvalen::ui

@@ -1,7 +1,7 @@
 // The scene child window: an X11 window inside the main window, over the scene area of the
 // view, into which the scene presenter draws. It exists only while a scene is shown there,
 // is hidden while a dialog is open, and is published to the scene runner through the scene
-// window slot.
+// session.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "szenen/anzeige/szenen_fenster.h"
+#include "szenen/lauf/szenen_sitzung.h"
 #include "ui/zustand/window_state.h"
 
 namespace quorvalen::ui {
@@ -28,13 +29,14 @@ ChildPlace child_place(const Rect& area);
 
 class SzenenKind {
  public:
-  // Makes the child window and publishes it; none when X refuses.
+  // Makes the child window; none when X refuses.
   static std::optional<SzenenKind> create(void* display, std::uint64_t parent, const Rect& area,
                                           std::uint32_t refresh_rate);
-  // Follows the scene area; visible exactly while no dialog is open.
-  void follow(const Rect& area, bool visible);
-  // Unpublishes it; the X window goes when its last holder (the presenter) lets go.
-  void remove();
+  // Follows the scene area; visible exactly while no dialog is open. True when it moved.
+  bool follow(const Rect& area, bool visible);
+  // The child window as the presenter is given it; the X window goes when its last holder
+  // (the presenter) lets go.
+  const std::shared_ptr<SzenenFenster>& window() const { return window_; }
 
  private:
   SzenenKind(void* display, std::shared_ptr<SzenenFenster> window, std::uint64_t xid, Rect area)
@@ -46,8 +48,9 @@ class SzenenKind {
   bool visible_ = true;
 };
 
-// Creates, moves, shows, hides or removes the child window as the window state asks.
-void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, void* display, std::uint64_t parent,
-                       std::uint32_t refresh_rate);
+// Creates, moves, shows, hides or removes the child window as the window state asks, and
+// publishes the one there is (or none) in the session.
+void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, SzenenSitzung& session, void* display,
+                       std::uint64_t parent, std::uint32_t refresh_rate);
 
 }  // namespace quorvalen::ui

@@ -148,7 +148,8 @@ TEST(GraphicsQuestionInTheWindow, CountsDownOnTheClockAndTheRunGoesOnByItself) {
     x.request_close(*window);
   });
 
-  FensterSitzung session(std::move(fonts).wert(), std::move(answers.sender), **loop);
+  FensterSitzung session(std::move(fonts).wert(), std::move(answers.sender), **loop,
+                         std::make_shared<SzenenSitzung>());
   const int code = session.run();
   run.join();
   eyes.join();
