@@ -15,6 +15,7 @@
 #include "json/parse.h"
 #include "png_writer.h"
 #include "screens.h"
+#include "szenen/register/szenen_register.h"
 #include "ui/fenster/szenen_kind.h"
 #include "szenen_anzeige/xvfb_server.h"
 #include "upload/fake_server.h"
@@ -390,8 +391,12 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
   ASSERT_EQ(cards.size(), 1u);
   std::set<std::string> accounted;
   std::size_t measured_passes = 0;
+  // A measured pass names its record key, a dropped scene its English name.
   for (const JsonValue& pass : cards[0].find("passes")->as_array()) {
-    accounted.insert(pass.find("scene")->as_string());
+    const JsonValue* id = pass.find("id");
+    ASSERT_TRUE(id != nullptr);
+    for (const SzenenDurchgang& row : scene_pass_catalogue())
+      if (row.schluessel == id->as_string()) accounted.insert(std::string(row.englisch));
     ++measured_passes;
   }
   for (const JsonValue& drop : cards[0].find("dropped")->as_array()) accounted.insert(drop.find("scene")->as_string());
