@@ -24,6 +24,11 @@ struct Geruest {
 // n ms long; any other value is ignored.
 Geruest standard_procedure();
 
+// Whether that test setting is in force. The memory kernels then take their minimum buffer sizes:
+// such a run is compared with nothing, and buffers of four L3 caches take several GiB on a
+// machine with a large cache, too much for test processes that run side by side.
+bool test_measuring_time_set();
+
 // Seconds of a duration as the procedure counts them: whole seconds plus nanoseconds / 1e9.
 inline double dauer_in_sekunden(Dauer d) {
   auto whole = std::chrono::duration_cast<std::chrono::seconds>(d);

@@ -93,6 +93,27 @@ TEST(MemorySizing, BuffersReachFourTimesTheCacheShare) {
   EXPECT_EQ(memory_buffer_plan(4, two).size(), 2u);
 }
 
+TEST(MemorySizing, TheTestMeasuringTimeTakesTheMinimumBuffers) {
+  // Four times a 1 GiB L3 would be 4 GiB per array; under the test setting the kernels that would
+  // take it are built with their minimum sizes, and without it the cache decides again.
+  const CpuTopology large{fixture_group("alle", {0x1, 0x2}, 1024 * 1024)};
+  const uint64_t bandwidth_min_kb = 3 * BANDWIDTH_ARRAY_MIN_BYTES / 1024;
+  const uint64_t latency_min_kb = LATENCY_CHAIN_MIN_BYTES / 1024;
+  ASSERT_EQ(setenv("QUORVALEN_TEST_MESSDAUER_MS", "20", 1), 0);
+  EXPECT_EQ(memory_buffer_plan(1, large)[0].l3_bytes, 0u);
+  const ThreadPlan plan = plan_thread_placement(2, large);
+  for (const KernBox& kern : {new_mem_bw_kernel(large), new_mem_bw_kernel_nt(plan)}) {
+    ASSERT_TRUE(kern);
+    EXPECT_EQ(kern->params().working_set_kb, bandwidth_min_kb);
+  }
+  for (const KernBox& kern : {new_mem_lat_kernel(large), new_mem_lat_kernel_nt(plan)}) {
+    ASSERT_TRUE(kern);
+    EXPECT_EQ(kern->params().working_set_kb, latency_min_kb);
+  }
+  ASSERT_EQ(unsetenv("QUORVALEN_TEST_MESSDAUER_MS"), 0);
+  EXPECT_EQ(memory_buffer_plan(1, large)[0].l3_bytes, 1024 * MIB);
+}
+
 TEST(MemorySizing, KernelsRefuseBuffersAboveEightGibibyte) {
   // Four times 4 GiB of L3 is beyond the limit even for the chain alone: nothing is allocated.
   const CpuTopology huge{fixture_group("alle", {0x1}, 4 * 1024 * 1024)};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "bench/geruest.h"
+
 namespace quorvalen {
 namespace {
 
@@ -18,6 +20,10 @@ uint64_t divide_rounding_up(uint64_t value, uint64_t divisor) {
   return value / divisor + (value % divisor != 0 ? 1 : 0);
 }
 
+// The L3 bytes a buffer is sized from; none under the test measuring time, so that the buffers
+// take their minimum sizes.
+uint64_t sizing_l3_bytes(uint64_t l3_bytes) { return test_measuring_time_set() ? 0 : l3_bytes; }
+
 uint64_t total_threads(const std::vector<BufferShare>& shares) {
   uint64_t total = 0;
   for (const BufferShare& share : shares) total += std::max<uint64_t>(share.threads, 1);
@@ -31,7 +37,7 @@ std::vector<BufferShare> memory_buffer_plan(uint64_t threads, const CpuTopology&
   if (threads <= 1) {
     uint64_t largest_kb = 0;
     for (const CoreGroup& group : topology) largest_kb = std::max(largest_kb, group.l3_kb.value_or(0));
-    return {{saturating_multiply(largest_kb, 1024), 1}};
+    return {{sizing_l3_bytes(saturating_multiply(largest_kb, 1024)), 1}};
   }
   return group_shares(plan_thread_placement(threads, topology).groups);
 }
@@ -39,7 +45,7 @@ std::vector<BufferShare> memory_buffer_plan(uint64_t threads, const CpuTopology&
 std::vector<BufferShare> group_shares(const std::vector<PlanGroup>& groups) {
   std::vector<BufferShare> shares;
   for (const PlanGroup& group : groups) {
-    if (group.threads != 0) shares.push_back({group.l3_bytes, group.threads});
+    if (group.threads != 0) shares.push_back({sizing_l3_bytes(group.l3_bytes), group.threads});
   }
   return shares;
 }
