@@ -1,12 +1,18 @@
 // The handshake of a scene shown in the window, with the window's side played by a thread:
 // the scene's start goes out, the window places its child window and answers, and only that
-// answer is the window the presenter is given.
+// answer is the window the presenter is given; the presenter of the scene before presents
+// nothing once the next title is up.
 #include "szenen/lauf/szenen_sitzung.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include "plattform/address_wait.h"
 
 namespace quorvalen {
 namespace {
@@ -62,6 +68,52 @@ TEST(SceneSession, WithoutAnAnsweringWindowThePublishedOneIsTheAnswerAtOnce) {
   bool announced = false;
   EXPECT_EQ(session.scene_starts([&] { announced = true; }), published);
   EXPECT_TRUE(announced);
+}
+
+// The real presenter loop with a present step that only notes the frame, taking a while as a
+// window does; the announcement notes what had been presented when the title went up.
+TEST(SceneSession, NoFrameOfTheSceneBeforeIsPresentedOnceTheNextTitleIsUp) {
+  AnzeigerZustand slot;
+  std::mutex lock;
+  std::vector<const BildKopie*> presented;
+  std::atomic<bool> presenting{false};
+  std::thread presenter([&] {
+    run_presenter_loop(slot, 1000, [&](const BildKopie& frame) {
+      presenting = true;
+      std::this_thread::sleep_for(50ms);
+      std::lock_guard guard(lock);
+      presented.push_back(&frame);
+      return Darstellung::gezeigt;
+    });
+  });
+  const auto drawn = [&] {
+    std::lock_guard guard(lock);
+    return presented;
+  };
+
+  const auto on_screen = std::make_shared<const BildKopie>();
+  const auto waiting = std::make_shared<const BildKopie>();
+  hand_frame_to_presenter(slot, on_screen);
+  while (!presenting) std::this_thread::sleep_for(1ms);
+  hand_frame_to_presenter(slot, waiting);  // the scene's last frame, not yet taken
+
+  SzenenSitzung session;
+  std::vector<const BildKopie*> at_title;
+  session.scene_starts([&] { at_title = drawn(); }, &slot);
+  const auto next_scene = std::make_shared<const BildKopie>();
+  hand_frame_to_presenter(slot, next_scene);
+  while (drawn().size() < 2) std::this_thread::sleep_for(1ms);
+
+  {
+    auto guard = slot.lock.lock();
+    slot.stopp = true;
+    slot.weckwort.fetch_add(1);
+  }
+  wake_by_address_all(slot.weckwort);
+  presenter.join();
+  // The frame being presented finished before the title; the waiting one never came.
+  EXPECT_EQ(at_title, std::vector<const BildKopie*>{on_screen.get()});
+  EXPECT_EQ(drawn(), (std::vector<const BildKopie*>{on_screen.get(), next_scene.get()}));
 }
 
 }  // namespace

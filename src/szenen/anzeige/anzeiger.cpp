@@ -62,8 +62,6 @@ void wait_for_next_tick(const timespec& anfang, std::uint32_t bildrate) {
 
 void configure(AnzeigeKontext& k) { wgpu().wgpuSurfaceConfigure(k.surface.get(), &k.konfiguration); }
 
-enum class Darstellung { gezeigt, uebersprungen, fehlgeschlagen };
-
 // Draws the frame onto the surface's current texture with the "kopie" pass and presents it.
 Darstellung present_frame(AnzeigeKontext& k, const SzenenFenster& fenster, const BildKopie& bild) {
   const auto& w = wgpu();
@@ -107,55 +105,62 @@ Darstellung present_frame(AnzeigeKontext& k, const SzenenFenster& fenster, const
   return Darstellung::gezeigt;
 }
 
-void run_presenter_thread(std::shared_ptr<AnzeigeKontext> kontext, std::shared_ptr<AnzeigerZustand> zustand,
-                          std::shared_ptr<SzenenFenster> fenster) {
+void run_presenter_thread(const std::shared_ptr<AnzeigeKontext>& kontext, AnzeigerZustand& zustand,
+                          const SzenenFenster& fenster) {
+  run_presenter_loop(zustand, fenster.refresh_rate(), [&](const BildKopie& bild) {
+    std::lock_guard kontext_guard(kontext->lock);
+    return present_frame(*kontext, fenster, bild);
+  });
+}
+
+}  // namespace
+
+void run_presenter_loop(AnzeigerZustand& zustand, std::uint32_t bildrate_hz,
+                        const std::function<Darstellung(const BildKopie&)>& present) {
   timespec anfang{};
   clock_gettime(CLOCK_MONOTONIC, &anfang);
   for (;;) {
     for (;;) {
       std::uint32_t gesehen;
       {
-        auto guard = zustand->lock.lock();
-        if (zustand->stopp) return;
-        if (zustand->wartend) break;
-        gesehen = zustand->weckwort.load();
+        auto guard = zustand.lock.lock();
+        if (zustand.stopp) return;
+        if (zustand.wartend) break;
+        gesehen = zustand.weckwort.load();
       }
-      wait_on_address(zustand->weckwort, gesehen);
+      wait_on_address(zustand.weckwort, gesehen);
     }
-    wait_for_next_tick(anfang, fenster->refresh_rate());
+    wait_for_next_tick(anfang, bildrate_hz);
     std::shared_ptr<const BildKopie> bild;
     {
-      auto guard = zustand->lock.lock();
-      if (zustand->stopp) return;
-      bild = std::move(zustand->wartend);
-      zustand->wartend.reset();
-      zustand->haelt_bild = bild != nullptr;
+      auto guard = zustand.lock.lock();
+      if (zustand.stopp) return;
+      bild = std::move(zustand.wartend);
+      zustand.wartend.reset();
+      zustand.haelt_bild = bild != nullptr;
     }
     if (!bild) continue;
+    const Darstellung ausgang = present(*bild);
     {
-      std::lock_guard kontext_guard(kontext->lock);
-      const Darstellung ausgang = present_frame(*kontext, *fenster, *bild);
-      auto guard = zustand->lock.lock();
+      auto guard = zustand.lock.lock();
       if (ausgang == Darstellung::gezeigt) {
-        zustand->fehlschlaege_in_folge = 0;
-        ++zustand->dargestellt;
+        zustand.fehlschlaege_in_folge = 0;
+        ++zustand.dargestellt;
       } else if (ausgang == Darstellung::fehlgeschlagen) {
-        ++zustand->fehlschlaege_in_folge;
-        zustand->fehlgeschlagen = true;
+        ++zustand.fehlschlaege_in_folge;
+        zustand.fehlgeschlagen = true;
       }
     }
     bild.reset();
     {
-      // Hand back: a runner waiting before its next scene's build may go on.
-      auto guard = zustand->lock.lock();
-      zustand->haelt_bild = false;
-      zustand->weckwort.fetch_add(1);
+      // Hand back: a runner waiting before its next scene may go on.
+      auto guard = zustand.lock.lock();
+      zustand.haelt_bild = false;
+      zustand.weckwort.fetch_add(1);
     }
-    wake_by_address_all(zustand->weckwort);
+    wake_by_address_all(zustand.weckwort);
   }
 }
-
-}  // namespace
 
 AnzeigeKontext::~AnzeigeKontext() {
   kopie.reset();
@@ -259,7 +264,7 @@ Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& g
   anzeiger->zustand = std::make_shared<AnzeigerZustand>();
   try {
     anzeiger->faden = start_thread("szenen-anzeige", [kontext, zustand = anzeiger->zustand, fenster] {
-      run_presenter_thread(kontext, zustand, fenster);
+      run_presenter_thread(kontext, *zustand, *fenster);
     });
   } catch (const std::system_error&) {
     return fehler("the display thread did not start");
@@ -338,6 +343,14 @@ bool wait_for_hand_back(AnzeigerZustand& zustand, std::chrono::milliseconds fris
     if (rest <= std::chrono::nanoseconds::zero()) return false;
     wait_on_address(zustand.weckwort, gesehen, rest);
   }
+}
+
+bool withdraw_frames(AnzeigerZustand& zustand, std::chrono::milliseconds frist) {
+  {
+    auto guard = zustand.lock.lock();
+    zustand.wartend.reset();
+  }
+  return wait_for_hand_back(zustand, frist);
 }
 
 bool follow_window_size(Anzeiger& a) {

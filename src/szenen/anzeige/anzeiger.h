@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +92,14 @@ std::pair<std::uint32_t, std::uint32_t> bedeckend(std::uint32_t w, std::uint32_t
 std::pair<std::uint32_t, std::uint32_t> copy_offset(std::pair<std::uint32_t, std::uint32_t> kopie,
                                                     std::pair<std::uint32_t, std::uint32_t> fenster);
 
+enum class Darstellung { gezeigt, uebersprungen, fehlgeschlagen };
+
+// The presenter thread's body: waits for a handed frame, waits for the next refresh tick,
+// takes the newest frame, presents it with `present`, counts the outcome and hands back;
+// returns once the stop flag is set.
+void run_presenter_loop(AnzeigerZustand& zustand, std::uint32_t bildrate_hz,
+                        const std::function<Darstellung(const BildKopie&)>& present);
+
 // Configures the scene window's surface for the scene device, makes the copy pipeline "kopie"
 // and starts the presenter thread. Errors: "the window offers no surface" (no window), the window's surface
 // error, "the card cannot present to the window", "the window offers no format for this card",
@@ -114,6 +123,13 @@ bool presenter_stalled(AnzeigerZustand& zustand);
 // Waits until the thread has finished with a frame it took, at most `frist`; true when it holds
 // none (any more).
 bool wait_for_hand_back(AnzeigerZustand& zustand, std::chrono::milliseconds frist);
+
+// How long a runner waits for the thread to finish with a frame it took.
+inline constexpr std::chrono::milliseconds HAND_BACK_WAIT{2000};
+
+// Drops the frame not yet taken and waits, at most `frist`, until the thread has finished with
+// one it took: after a true answer nothing handed so far reaches the window.
+bool withdraw_frames(AnzeigerZustand& zustand, std::chrono::milliseconds frist);
 
 // Before a scene's build: when the window's size changed or a present failed, configures the
 // surface for the window's size, drops the pending frame and the copies, clears the failed flag

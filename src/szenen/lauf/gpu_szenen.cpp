@@ -83,9 +83,10 @@ class KartenLauf {
       if (STOP_REQUESTED.load()) return;
       const SzenenInfo& info = *scenes_[i];
       // Shown in the window while it is measured: the window answers with the child window
-      // it placed for the scene, which the presenter below shows the frames in.
-      std::shared_ptr<SzenenFenster> fenster =
-          session_.scene_starts([&] { report_scene_start(info.kurztitel, card_name_, true); });
+      // it placed for the scene, which the presenter below shows the frames in. The scene
+      // before it presents nothing more once this scene's title is up.
+      std::shared_ptr<SzenenFenster> fenster = session_.scene_starts(
+          [&] { report_scene_start(info.kurztitel, card_name_, true); }, anzeiger_ ? anzeiger_->zustand.get() : nullptr);
       if (!anzeiger_ && !presenter_tried_) start_presenter(std::move(fenster));
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
         log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");

@@ -4,7 +4,11 @@
 
 namespace quorvalen {
 
-std::shared_ptr<SzenenFenster> SzenenSitzung::scene_starts(const std::function<void()>& announce) {
+std::shared_ptr<SzenenFenster> SzenenSitzung::scene_starts(const std::function<void()>& announce,
+                                                           AnzeigerZustand* shown) {
+  // The window blanks the child window when the title is up; no frame of the scene before may
+  // follow. A presenter that does not give its frame back in time cannot be held longer.
+  if (shown != nullptr) withdraw_frames(*shown, HAND_BACK_WAIT);
   std::uint64_t before = 0;
   {
     std::lock_guard guard(lock_);

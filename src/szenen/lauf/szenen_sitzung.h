@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "szenen/anzeige/anzeiger.h"
 #include "szenen/anzeige/szenen_fenster.h"
 
 namespace quorvalen {
@@ -36,8 +37,9 @@ class SzenenSitzung {
 
   // The runner's side of a scene shown in the window: `announce` tells the window that the
   // scene starts, and the answer is the child window the window then shows it in; none when
-  // it made none, or gave no answer within the wait.
-  std::shared_ptr<SzenenFenster> scene_starts(const std::function<void()>& announce);
+  // it made none, or gave no answer within the wait. `shown`: the presenter still showing the
+  // scene before, which presents none of its frames once the window shows the new title.
+  std::shared_ptr<SzenenFenster> scene_starts(const std::function<void()>& announce, AnzeigerZustand* shown = nullptr);
 
   // The window's side: the child window as it is now (none: no child window).
   void publish_window(std::shared_ptr<SzenenFenster> window);

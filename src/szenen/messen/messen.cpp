@@ -12,8 +12,6 @@
 namespace quorvalen {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Inside the measuring window the window gets at most this many pictures per second.
 constexpr double WINDOW_PICTURES_PER_S = 60.0;
 constexpr double PROGRESS_INTERVAL_S = 0.5;
@@ -38,11 +36,7 @@ Abbild make_offscreen_picture(const SzenenGeraet& geraet) {
 void prepare_presenter(Anzeiger& anzeiger) {
   anzeiger.kopien.clear();
   anzeiger.rotation = 0;
-  {
-    auto guard = anzeiger.zustand->lock.lock();
-    anzeiger.zustand->wartend.reset();
-  }
-  if (!wait_for_hand_back(*anzeiger.zustand, 2000ms)) {
+  if (!withdraw_frames(*anzeiger.zustand, HAND_BACK_WAIT)) {
     ++anzeiger.verpasste_rueckgaben;
     return;
   }

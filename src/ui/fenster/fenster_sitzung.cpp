@@ -115,8 +115,12 @@ void FensterSitzung::handle_envelope(std::unique_ptr<UiEnvelope> envelope) {
     return;  // the waiting sender sees its reply dropped
   }
   refresh();
-  // The child window for the scene is placed now (or the window has none for it).
-  if (starts_scene) scenes_->answer_scene_start();
+  // The new title is up: the last picture of the scene before goes with it, and the child window
+  // for the scene is placed now (or the window has none for it).
+  if (starts_scene) {
+    if (scene_window_) scene_window_->blank();
+    scenes_->answer_scene_start();
+  }
   if (envelope->reply) std::move(*envelope->reply).acknowledge();
 }
 

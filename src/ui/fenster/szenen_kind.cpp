@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/ansicht/palette.h"
 #include "ui/leinwand/zahlen.h"
 
 // Xlib's macro would hide the enumerators called None.
@@ -13,6 +14,17 @@ namespace quorvalen::ui {
 namespace {
 
 bool same_area(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+// The scene area's colour as a pixel of the screen's colour map; black where the map has no
+// room for it.
+unsigned long scene_area_pixel(Display* x) {
+  XColor colour{};
+  colour.red = static_cast<unsigned short>(((SCENE_BG >> 16) & 0xFF) * 0x101);
+  colour.green = static_cast<unsigned short>(((SCENE_BG >> 8) & 0xFF) * 0x101);
+  colour.blue = static_cast<unsigned short>((SCENE_BG & 0xFF) * 0x101);
+  if (XAllocColor(x, DefaultColormap(x, DefaultScreen(x)), &colour) == 0) return BlackPixel(x, DefaultScreen(x));
+  return colour.pixel;
+}
 
 }  // namespace
 
@@ -30,9 +42,11 @@ std::optional<SzenenKind> SzenenKind::create(void* display, std::uint64_t parent
                                              std::uint32_t refresh_rate) {
   auto* x = static_cast<Display*>(display);
   const ChildPlace place = child_place(area);
-  // No input is selected on it, so keys and clicks over the scene reach the main window.
+  // No input is selected on it, so keys and clicks over the scene reach the main window. Its
+  // background is the scene area's: what the server shows before a frame, after a clear and
+  // when it is mapped again.
   const Window xid = XCreateSimpleWindow(x, static_cast<Window>(parent), place.x, place.y, place.width, place.height, 0,
-                                         0, BlackPixel(x, DefaultScreen(x)));
+                                         0, scene_area_pixel(x));
   if (xid == 0) return std::nullopt;
   XMapWindow(x, xid);
   XFlush(x);
@@ -64,6 +78,13 @@ bool SzenenKind::follow(const Rect& area, bool visible) {
   }
   XFlush(x);
   return moved;
+}
+
+void SzenenKind::blank() {
+  auto* x = static_cast<Display*>(display_);
+  XClearWindow(x, static_cast<Window>(xid_));
+  // Done on the server before the scene is told it may draw.
+  XSync(x, False);
 }
 
 void sync_scene_window(const WindowApp& app, std::optional<SzenenKind>& child, SzenenSitzung& session, void* display,

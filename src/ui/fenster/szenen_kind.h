@@ -34,6 +34,8 @@ class SzenenKind {
                                           std::uint32_t refresh_rate);
   // Follows the scene area; visible exactly while no dialog is open. True when it moved.
   bool follow(const Rect& area, bool visible);
+  // Shows the scene area's colour until the presenter draws its next frame.
+  void blank();
   // The child window as the presenter is given it; the X window goes when its last holder
   // (the presenter) lets go.
   const std::shared_ptr<SzenenFenster>& window() const { return window_; }

@@ -16,6 +16,7 @@
 #include "png_writer.h"
 #include "screens.h"
 #include "szenen/register/szenen_register.h"
+#include "ui/ansicht/palette.h"
 #include "ui/fenster/szenen_kind.h"
 #include "szenen_anzeige/xvfb_server.h"
 #include "upload/fake_server.h"
@@ -410,6 +411,93 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
 
   x_->request_close(window_);
   EXPECT_EQ(program_->wait_for_exit(30s), 0);
+  expect_nothing_left();
+}
+
+// From one scene's title to the next scene's first frame the scene area shows its own colour:
+// never the picture of an earlier scene, never a black window; also when the child window comes
+// back after a dialog.
+TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
+  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  const test_support::ReferenceFrame scene_screen =
+      reference({ready(), message::PartStarted{Section::Graphics},
+                 message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
+  ASSERT_TRUE(scene_screen.scene_rect);
+  const ChildPlace area = child_place(*scene_screen.scene_rect);
+  press("Return");
+
+  // Each look while the child window is up: the title in the column (its first line) and the
+  // scene area below it.
+  std::uint64_t title = 0;
+  std::set<std::uint64_t> earlier, under_this_title;
+  int titles = 0, first_looks_in_colour = 0, stale = 0, wrong_colour = 0;
+  bool first_look = false, dialog_shown = false;
+  const auto child_up = [&] { return !x_->mapped_children(window_).empty(); };
+  const auto look = [&] {
+    if (!child_up()) return;
+    const Leinwand picture = shown();
+    if (!child_up()) return;
+    const std::uint64_t band = picture_key(test_support::region(picture, 0, 106, area.x - 1, 22));
+    if (band != title) {
+      title = band;
+      ++titles;
+      earlier.insert(under_this_title.begin(), under_this_title.end());
+      under_this_title.clear();
+      first_look = true;
+    }
+    const std::vector<std::uint32_t> pixels = test_support::region(
+        picture, area.x, area.y, static_cast<int>(area.width), static_cast<int>(area.height));
+    if (pixels.empty()) return;
+    const std::string name = "title_" + std::to_string(titles) + (first_look ? "_first" : "");
+    if (one_colour(pixels)) {
+      if (pixels.front() != SCENE_BG && ++wrong_colour == 1) keep(name + "_wrong_colour");
+      if (pixels.front() == SCENE_BG && first_look && ++first_looks_in_colour <= 3) keep(name + "_colour");
+    } else {
+      const std::uint64_t key = picture_key(pixels);
+      if (earlier.count(key) != 0 && ++stale == 1) keep(name + "_earlier_picture");
+      under_this_title.insert(key);
+    }
+    first_look = false;
+  };
+  const auto wait_until = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    for (const Clock::time_point end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms))
+      if (done()) return true;
+    return false;
+  };
+
+  // Four scene titles, the second scene's build interrupted by the stop question.
+  const Clock::time_point limit = Clock::now() + 900s * QUORVALEN_TEST_TIME_FACTOR;
+  std::optional<int> ended;
+  while (titles < 4 && Clock::now() < limit && !(ended = program_->wait_for_exit(0ms))) {
+    look();
+    if (titles == 2 && !dialog_shown) {
+      dialog_shown = true;
+      x_->request_close(window_);  // the stop question
+      ASSERT_TRUE(wait_until([&] { return !child_up(); }, 10s)) << "the stop question did not hide the scene";
+      press("Escape");
+      ASSERT_TRUE(wait_until(child_up, 10s)) << "the scene did not come back after the stop question";
+      look();
+      keep("after_the_stop_question");
+      continue;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_GE(titles, 4) << "the run did not reach its fourth scene" << (ended ? ", it ended with " + std::to_string(*ended) : "");
+  EXPECT_EQ(stale, 0) << "a scene's title stood over an earlier scene's picture";
+  EXPECT_EQ(wrong_colour, 0) << "the scene area showed one colour that is not its own";
+  EXPECT_GE(first_looks_in_colour, 1) << "no scene showed the scene area's colour before its first frame";
+
+  x_->request_close(window_);
+  const test_support::ReferenceFrame asking =
+      reference({ready(), message::PartStarted{Section::Graphics},
+                 message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}},
+                Dialog{DialogKind::ConfirmStop});
+  ASSERT_TRUE(wait_until([&] { return test_support::same_control(shown(), asking, ControlId::StopConfirmed); }, 20s))
+      << "the stop was not asked for";
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3);
   expect_nothing_left();
 }
 
