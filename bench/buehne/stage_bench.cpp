@@ -1,12 +1,13 @@
 // Prints the stage's build time (the first build translates every shader; a second build on
 // the same device gets the translated modules and pipelines from the library's cache, so it
 // shows the build outside shader translation) and the processor time of recording one frame
-// (world uniform, car poses, stage frame and final pass).
+// (world uniform, car poses, stage frame and final pass) with the allocations it makes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "../bildzeiten.h"
 #include "../messuhr.h"
 #include "plattform/webgpu/bau.h"
 #include "szenen/buehne/abschluss.h"
@@ -59,25 +60,25 @@ int main() {
   aufnahme.wetter = Wetter{48, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f},
                            {0.2f, 0.2f, 0.2f}, {0.6f, 0.7f, 0.85f}, 0.0005f, 0.3f, 0, 0.62f};
   aufnahme.schatten_halbe_groesse = 22;
-  std::vector<double> zeiten;
+  BildZeiten zeiten;
   for (int i = 0; i < 40; ++i) {
     const float t = 1.5f + i / 60.0f;
     aufnahme.kamera = {{17 * t - 30, 1.5f, 6}, {17 * t - 34, 0.6f, -1}, 45};
     aufnahme.kamera_vorher = aufnahme.kamera;
     aufnahme.zeit = t;
-    const double anfang = thread_cpu_ms();
-    fill_world_uniform(buehne, aufnahme);
-    const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(naben, buehne.wagen.radradien[0], t));
-    wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
-    Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
-    encode_stage_frame(ziel, 0, BuehnenBild{});
-    encode_final_pass(ziel, 0);
-    zeiten.push_back(thread_cpu_ms() - anfang);
+    const auto bild = [&] {
+      fill_world_uniform(buehne, aufnahme);
+      const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(naben, buehne.wagen.radradien[0], t));
+      wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
+      Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
+      encode_stage_frame(ziel, 0, BuehnenBild{});
+      encode_final_pass(ziel, 0);
+    };
+    // The first frames create the final pass pipeline.
+    if (i < 5) bild();
+    else zeiten.measure(bild);
     g.device->wait_idle();  // not counted: the GPU's work, not the recording
   }
-  zeiten.erase(zeiten.begin(), zeiten.begin() + 5);  // the first frames create the final pass pipeline
-  std::sort(zeiten.begin(), zeiten.end());
-  std::printf("record one frame, processor time (target <= 0.3 ms)\tmedian %.3f ms\tmax %.3f ms\n",
-              zeiten[zeiten.size() / 2], zeiten.back());
+  std::printf("record one frame (targets: median <= 0.3 ms, no allocations)\t%s\n\t%s\n", BildZeiten::HEADER, zeiten.row().c_str());
   return 0;
 }

@@ -2,7 +2,8 @@
 // prints:
 // - the processor time the showing thread spends per frame outside its waits for the GPU (its
 //   CPU clock stops while it waits, and the physics runs on the scene's own thread, so neither
-//   is counted): target at most 1 ms per frame;
+//   is counted): targets a median of at most 1 ms per frame and a 95th percentile of at most
+//   1.5 ms, and the allocations a frame makes (target: none);
 // - the frames shown per second of wall time against the physics steps per second, and how long
 //   the display waited for the physics.
 // Each frame is waited for, like a presented frame. The display plays the scene in real time,
@@ -15,11 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
+#include "../bildzeiten.h"
 #include "../messuhr.h"
 #include "../szenen_start.h"
-#include "bench/statistics.h"
 #include "plattform/webgpu/bau.h"
 #include "szenen/register/szenen_register.h"
 #include "util/elapsed.h"
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   const float dauer = info->dauer;
   const Uhr::time_point start = Uhr::now();
   double gehalten = 0;  // scene seconds the display waited for the physics
-  std::vector<double> cpu_ms;
+  BildZeiten prozessor;
+  std::uint64_t frames = 0;
   float t = 0;
   while (t < dauer) {
     const double wand_s = seconds_since(start);
@@ -70,27 +71,22 @@ int main(int argc, char** argv) {
     t = std::min({wand, bereit, dauer});
     if (bereit < wand) gehalten += wand - bereit;
     szene->advance_physics_to(t);
-    const double vorher = thread_cpu_ms();
-    szene->record_frame(Bildziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, g, buehne, nullptr}, t);
-    const double nachher = thread_cpu_ms();
+    const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, g, buehne, nullptr};
+    // The first frame also makes the final pass's pipeline for the picture's format.
+    if (frames == 0) szene->record_frame(ziel, t);
+    else prozessor.measure([&] { szene->record_frame(ziel, t); });
     g.device->wait_idle();
-    cpu_ms.push_back(nachher - vorher);
+    ++frames;
   }
   const double lauf_s = seconds_since(start);
-  // The first frame also makes the final pass's pipeline for the picture's format.
-  if (!cpu_ms.empty()) cpu_ms.erase(cpu_ms.begin());
-  double summe = 0;
-  for (double ms : cpu_ms) summe += ms;
   const std::optional<float> physik = szene->physics_rate();
-  const double frames = static_cast<double>(cpu_ms.size() + 1);
-  std::printf("display frames\t%.0f in %.2f s: %.2f frames/s at %ux%u\nscene time shown s\t%.2f\n", frames, lauf_s,
-              frames / lauf_s, BREITE, HOEHE, static_cast<double>(t));
+  std::printf("display frames\t%llu in %.2f s: %.2f frames/s at %ux%u\nscene time shown s\t%.2f\n",
+              static_cast<unsigned long long>(frames), lauf_s, static_cast<double>(frames) / lauf_s, BREITE, HOEHE,
+              static_cast<double>(t));
   std::printf("physics rate\t%.2f steps/s (the scene needs 60)\n", physik ? static_cast<double>(*physik) : 0.0);
   std::printf("display held for the physics\t%.2f s\n", gehalten);
-  const double slowest = cpu_ms.empty() ? 0.0 : *std::max_element(cpu_ms.begin(), cpu_ms.end());
-  std::printf("showing thread cpu ms/frame outside GPU waits (target <= 1.0)\tmean %.3f\tmedian %.3f\t"
-              "slowest %.3f\n",
-              cpu_ms.empty() ? 0.0 : summe / static_cast<double>(cpu_ms.size()), median(cpu_ms), slowest);
+  std::printf("showing thread outside GPU waits (targets: median <= 1.0, p95 <= 1.5, no allocations)\t%s\n\t%s\n",
+              BildZeiten::HEADER, prozessor.row().c_str());
   std::printf("load average after\t%s\n", load_average().c_str());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../bildzeiten.h"
 #include "../messuhr.h"
 #include "../szenen_start.h"
 #include "szenen/buehne/buehne.h"
@@ -29,7 +30,7 @@ struct Uhrwerk {
   uint64_t calls = 0;
   double loop_start_ms = 0;
   double loop_ms = 0;   // the runner's thread from the second loop frame to the scene's end
-  double scene_ms = 0;  // of that, inside record_frame
+  BildZeiten szene;     // of that, each frame inside record_frame
 
   uint64_t counted_frames() const { return calls > 3 ? calls - 3 : 0; }
 };
@@ -46,10 +47,9 @@ class Stoppuhr : public Szene {
   void record_frame(const Bildziel& ziel, float t) override {
     ++uhr_.calls;
     if (uhr_.calls <= 2) return;  // warm-up and first frame
-    const double start = thread_cpu_ms();
-    if (uhr_.calls == 4) uhr_.loop_start_ms = start;
-    inner_->record_frame(ziel, t);
-    if (uhr_.calls >= 4) uhr_.scene_ms += thread_cpu_ms() - start;
+    if (uhr_.calls == 4) uhr_.loop_start_ms = thread_cpu_ms();
+    if (uhr_.calls >= 4) uhr_.szene.measure([&] { inner_->record_frame(ziel, t); });
+    else inner_->record_frame(ziel, t);
   }
 
  private:
@@ -65,7 +65,8 @@ int main() {
   const SzenenGeraet& g = *bank->geraet;
   Buehne& buehne = bank->buehne;
   std::printf("adapter\t%s\nload average before\t%s\n", bank->karte.c_str(), load_average().c_str());
-  std::printf("scene\tpass\tloop frames\trunner cpu ms/frame (target <= 1.0)\tof it in record_frame\n");
+  std::printf("scene\tpass\tloop frames\trunner cpu ms/frame (target <= 1.0)\tof it in record_frame: %s\n",
+              BildZeiten::HEADER);
 
   for (const SzenenEintrag* row : gpu_scenes()) {
     const SzenenInfo& info = row->info;
@@ -87,9 +88,8 @@ int main() {
       continue;
     }
     for (size_t k = 0; k < info.passes.size(); ++k)
-      std::printf("%s\t%s\t%llu\t%.3f\t%.3f\n", name, std::string(*find_scene_pass(info, k)).c_str(),
-                  static_cast<unsigned long long>(frames), uhr.loop_ms / frames,
-                  uhr.scene_ms / frames);
+      std::printf("%s\t%s\t%llu\t%.3f\t%s\n", name, std::string(*find_scene_pass(info, k)).c_str(),
+                  static_cast<unsigned long long>(frames), uhr.loop_ms / frames, uhr.szene.row().c_str());
   }
   std::printf("load average after\t%s\n", load_average().c_str());
   return 0;

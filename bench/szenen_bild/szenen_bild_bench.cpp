@@ -1,8 +1,9 @@
 // Prints, per scene the program has, built at full settings as the runners build it:
 //  - the processor time of recording one frame (world uniform, car records, stage passes, the
 //    scene's passes, final pass), read from the thread's CPU clock, which stops while the
-//    thread waits; the wait for the device after each frame is not counted. Target: at most
-//    1 ms, like the scene runner's own work;
+//    thread waits; the wait for the device after each frame is not counted. Targets: a median
+//    of at most 1 ms, like the scene runner's own work, a 95th percentile of at most 1.5 ms;
+//  - the allocations a frame makes (target: none once the scene runs);
 //  - the frame time on the device: from the start of the recording to the device being idle,
 //    drawn onto a 640 x 360 output (for reference; on the software device this is the figure
 //    of the processor that stands in for a graphics card).
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../bildzeiten.h"
 #include "../messuhr.h"
 #include "../szenen_start.h"
 #include "bench/statistics.h"
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
   g.device->wait_idle();
   std::printf("adapter\t%s\nload average before\t%s\nframes per scene\t%d (after one warm-up frame)\n",
               bank->karte.c_str(), load_average().c_str(), bilder);
-  std::printf("scene\twork\tprocessor ms per frame, median (target <= 1.0)\tmax\tframe ms at 640x360, median\n");
+  std::printf("targets: median <= 1.0 ms, p95 <= 1.5 ms, no allocations\n");
+  std::printf("scene\twork\t%s\tframe ms at 640x360, median\n", BildZeiten::HEADER);
 
   using Uhr = std::chrono::steady_clock;
   for (const SzenenEintrag* row : gpu_scenes()) {
@@ -46,22 +49,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<Szene> szene = row->bauen(g, buehne, bank->welt, Einstellung{});
     g.device->wait_idle();
     const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
-    std::vector<double> prozessor, bild;
+    BildZeiten prozessor;
+    std::vector<double> bild;
     for (int i = 0; i <= bilder; ++i) {
-      // Frames from the measuring window, 1.0 to 4.0 s.
-      const float t = 1.0f + 3.0f * static_cast<float>(i) / static_cast<float>(bilder + 1);
+      // Frames from the measuring window, 1.0 to 4.0 s, 1/60 s apart from the second on, as the
+      // runner draws them; the warm-up frame makes the final pass's pipeline.
+      const float t = i == 0 ? 1.0f : 1.0f + static_cast<float>(i - 1) / 60.0f;
       const auto anfang = Uhr::now();
-      const double cpu = thread_cpu_ms();
-      szene->record_frame(ziel, t);
-      const double cpu_ms = thread_cpu_ms() - cpu;
+      if (i == 0) szene->record_frame(ziel, t);
+      else prozessor.measure([&] { szene->record_frame(ziel, t); });
       g.device->wait_idle();
-      const double bild_ms = std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count();
-      if (i == 0) continue;  // the warm-up frame makes the final pass's pipeline
-      prozessor.push_back(cpu_ms);
-      bild.push_back(bild_ms);
+      if (i > 0) bild.push_back(std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count());
     }
-    std::printf("%s\t%s\t%.3f\t%.3f\t%.0f\n", name, szene->describe().c_str(), median(prozessor),
-                *std::max_element(prozessor.begin(), prozessor.end()), median(bild));
+    std::printf("%s\t%s\t%s\t%.0f\n", name, szene->describe().c_str(), prozessor.row().c_str(), median(bild));
     if (auto fehler = take_gpu_error(g)) std::printf("%s\tGPU error: %s\n", name, fehler->c_str());
   }
   std::printf("load average after\t%s\n", load_average().c_str());
