@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+
+#include <xmmintrin.h>
 
 #include "szenen/figuren/haltung.h"
 
@@ -36,31 +39,43 @@ Vec3 across(Vec3 v, Vec3 richtung) {
   return Vec3{0, 0, 1};
 }
 
-// The builders' scratch lists, kept per thread and refilled in place: the figures are meshed
-// every frame, and once the lists have grown that allocates nothing.
+// The superellipse's factors power_sign(cos a) and power_sign(sin a) at the angles
+// a = j / teile x bogen, j = 0..teile. The figures use a handful of shapes (segment count,
+// exponent, full turn or half turn) over and over, and these powers were most of their cost
+// every frame: each shape's factors are worked out once per thread and kept.
+struct Faktoren {
+  std::uint32_t teile;
+  float exponent;
+  float bogen;
+  std::vector<float> c, s;
+};
+
+const Faktoren& factors(std::uint32_t teile, float exponent, float bogen) {
+  thread_local std::deque<Faktoren> bekannt;  // a deque keeps the references it gave out
+  for (const Faktoren& f : bekannt) {
+    if (f.teile == teile && f.exponent == exponent && f.bogen == bogen) return f;
+  }
+  Faktoren& f = bekannt.emplace_back(Faktoren{teile, exponent, bogen, {}, {}});
+  for (std::uint32_t j = 0; j <= teile; ++j) {
+    const float a = static_cast<float>(j) / static_cast<float>(teile) * bogen;
+    f.c.push_back(power_sign(std::cos(a), exponent));
+    f.s.push_back(power_sign(std::sin(a), exponent));
+  }
+  return f;
+}
+
+// Round a ring: the full turn of its outline.
+const Faktoren& superellipse(std::uint32_t segmente, float exponent) { return factors(segmente, exponent, ZWEI_PI); }
+
+// A blob's scratch lists, kept per thread and refilled in place: the figures are meshed every
+// frame, and once the lists have grown that allocates nothing.
 struct Vorrat {
-  std::vector<float> c, s;  // superellipse: power_sign of cos phi and of sin phi
   std::vector<float> boeden;
   std::vector<bool> am_boden;
 };
 Vorrat& vorrat() {
   thread_local Vorrat v;
   return v;
-}
-
-// The superellipse's factors at the n + 1 angles phi = j / n x 2π into the scratch's c and s,
-// worked out once per shape rather than once per vertex (the powers are the figures' main cost
-// every frame).
-Vorrat& superellipse(std::uint32_t segmente, float exponent) {
-  Vorrat& u = vorrat();
-  u.c.clear();
-  u.s.clear();
-  for (std::uint32_t j = 0; j <= segmente; ++j) {
-    const float phi = static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI;
-    u.c.push_back(power_sign(std::cos(phi), exponent));
-    u.s.push_back(power_sign(std::sin(phi), exponent));
-  }
-  return u;
 }
 
 // Outline point of a ring with the factors of its angle: 0 at the front, a quarter turn at the side.
@@ -94,6 +109,53 @@ Vec3 grid_normal(const std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t 
   Vec3 n = normalize_or(cross(quer, laengs), Vec3{});
   if (dot(n, at(r, j) - mitte) < 0) n = -n;
   return n;
+}
+
+// grid_normal for every vertex of the grid, `mitte(r)` the centre of row r. Inside a row
+// (away from its ends, whose neighbours wrap round) four vertices are done at a time, with the
+// same operations in the same order as grid_normal, so each lane gives grid_normal's bits:
+// the figures are meshed every frame, and the square root and division per vertex were the
+// largest part of it.
+using Vier = float __attribute__((vector_size(16)));
+struct Vier3 {
+  Vier x, y, z;
+};
+Vier3 positions(const Ecke* p) {
+  return {Vier{p[0].ort.x, p[1].ort.x, p[2].ort.x, p[3].ort.x}, Vier{p[0].ort.y, p[1].ort.y, p[2].ort.y, p[3].ort.y},
+          Vier{p[0].ort.z, p[1].ort.z, p[2].ort.z, p[3].ort.z}};
+}
+
+template <class Mitte>
+void grid_normals(std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente,
+                  const Mitte& mitte) {
+  const std::uint32_t breite = segmente + 1;
+  for (std::uint32_t r = 0; r < reihen; ++r) {
+    const Vec3 m = mitte(r);
+    Ecke* reihe = e.data() + erste + r * breite;
+    const Ecke* nach = e.data() + erste + std::min(r + 1, reihen - 1) * breite;
+    const Ecke* vor = e.data() + erste + (r == 0 ? 0 : r - 1) * breite;
+    std::uint32_t j = 1;
+    for (; j + 4 <= segmente; j += 4) {
+      const Vier3 rechts = positions(reihe + j + 1), links = positions(reihe + j - 1);
+      const Vier3 oben = positions(nach + j), unten = positions(vor + j), p = positions(reihe + j);
+      const Vier qx = rechts.x - links.x, qy = rechts.y - links.y, qz = rechts.z - links.z;
+      const Vier lx = oben.x - unten.x, ly = oben.y - unten.y, lz = oben.z - unten.z;
+      const Vier cx = qy * lz - qz * ly, cy = qz * lx - qx * lz, cz = qx * ly - qy * lx;
+      const Vier laenge = _mm_sqrt_ps(cx * cx + cy * cy + cz * cz);
+      const Vier kehrwert = 1.0f / laenge;
+      const auto gueltig = laenge > 1e-12f;
+      Vier nx = gueltig ? kehrwert * cx : Vier{}, ny = gueltig ? kehrwert * cy : Vier{},
+           nz = gueltig ? kehrwert * cz : Vier{};
+      const auto innen = nx * (p.x - m.x) + ny * (p.y - m.y) + nz * (p.z - m.z) < 0;
+      nx = innen ? -nx : nx;
+      ny = innen ? -ny : ny;
+      nz = innen ? -nz : nz;
+      for (int k = 0; k < 4; ++k) reihe[j + k].normale = Vec3{nx[k], ny[k], nz[k]};
+    }
+    for (; j < segmente; ++j) reihe[j].normale = grid_normal(e, erste, reihen, segmente, r, j, m);
+    reihe[0].normale = grid_normal(e, erste, reihen, segmente, r, 0, m);
+    reihe[segmente].normale = grid_normal(e, erste, reihen, segmente, r, segmente, m);
+  }
 }
 
 }  // namespace
@@ -158,7 +220,7 @@ LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
 void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, std::span<const Ring> ringe,
                 std::uint32_t segmente, float exponent, std::uint32_t material) {
   const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
-  const Vorrat& u = superellipse(segmente, exponent);
+  const Faktoren& u = superellipse(segmente, exponent);
   for (const Ring& ring : ringe) {
     const Vec3 seite = ring_side(ring);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
@@ -167,11 +229,7 @@ void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, s
     }
   }
   const std::uint32_t reihen = static_cast<std::uint32_t>(ringe.size());
-  for (std::uint32_t r = 0; r < reihen; ++r) {
-    for (std::uint32_t j = 0; j <= segmente; ++j) {
-      ecken[erste + r * (segmente + 1) + j].normale = grid_normal(ecken, erste, reihen, segmente, r, j, ringe[r].mitte);
-    }
-  }
+  grid_normals(ecken, erste, reihen, segmente, [&](std::uint32_t r) { return ringe[r].mitte; });
   join_rows(indizes, erste, reihen, segmente);
 }
 
@@ -179,7 +237,7 @@ void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, con
               std::uint32_t material, Vec3 normale) {
   const std::uint32_t mitte = static_cast<std::uint32_t>(ecken.size());
   ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
-  const Vorrat& u = superellipse(FAECHER, 2.4f);
+  const Faktoren& u = superellipse(FAECHER, 2.4f);
   const Vec3 seite = ring_side(ring);
   for (std::uint32_t k = 0; k < FAECHER; ++k) {
     ecken.push_back(
@@ -200,17 +258,17 @@ void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, 
                  Vec3 vorn, std::uint32_t ringe, std::uint32_t segmente, float exponent, std::uint32_t material,
                  const Boden& boden) {
   const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
-  Vorrat& u = superellipse(segmente, exponent);
-  std::vector<bool>& am_boden = u.am_boden;
-  std::vector<float>& boeden = u.boeden;
+  const Faktoren& u = superellipse(segmente, exponent);
+  const Faktoren& breite = factors(ringe, exponent, PI);  // latitude rows from the top down
+  std::vector<bool>& am_boden = vorrat().am_boden;
+  std::vector<float>& boeden = vorrat().boeden;
   am_boden.clear();
   boeden.clear();
   for (std::uint32_t j = 0; j <= segmente; ++j)
     boeden.push_back(boden(static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI));
   for (std::uint32_t i = 0; i <= ringe; ++i) {
-    const float theta = static_cast<float>(i) / static_cast<float>(ringe) * PI;
-    const float c = power_sign(std::cos(theta), exponent);
-    const float s = power_sign(std::sin(theta), exponent);
+    const float c = breite.c[i];
+    const float s = breite.s[i];
     for (std::uint32_t j = 0; j <= segmente; ++j) {
       const float f = boeden[j];
       const float y = std::max(c, f);
@@ -221,13 +279,13 @@ void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, 
   }
   const Vec3 hoch = normalize_or(oben, OBEN);
   const std::uint32_t reihen = ringe + 1;
+  grid_normals(ecken, erste, reihen, segmente, [&](std::uint32_t) { return mitte; });
   for (std::uint32_t i = 0; i < reihen; ++i) {
     for (std::uint32_t j = 0; j <= segmente; ++j) {
       const std::uint32_t k = i * (segmente + 1) + j;
       Vec3& n = ecken[erste + k].normale;
       if (i == 0) n = hoch;
       else if (i == ringe || am_boden[k]) n = -hoch;
-      else n = grid_normal(ecken, erste, reihen, segmente, i, j, mitte);
     }
   }
   join_rows(indizes, erste, reihen, segmente);
