@@ -124,8 +124,9 @@ TEST(PitDrive, LockedAndSpinningWheelsSmoke) {
 }
 
 TEST(PitEquipment, TheHoseAlwaysFitsItsBuffersAndRunsFromTheBoomToItsEnd) {
+  Netz n;  // refilled for each end, as the frame does
   for (const Vec3 ende : {resting_hose_end(), Vec3{23.7f, 1.0f, 17.4f}, Vec3{0, 0, 0}, Vec3{23, 4.55f, 19.5f}}) {
-    const Netz n = build_hose_mesh(ende);
+    build_hose_mesh(n, ende);
     ASSERT_EQ(n.ecken.size(), 432u);
     ASSERT_EQ(n.indizes.size(), 1152u);
     // The last ring lies round the end point, the first round the boom's end.

@@ -30,7 +30,8 @@ Boxenstopp::Boxenstopp(const SzenenGeraet& geraet, const Buehne& buehne, const W
     : ablauf_(welt.car), figuren_(build_crew_figures(geraet, buehne, MANNSCHAFT)), schreibrate_(einstellung.schreibrate) {
   const gpu::Device& device = *geraet.device;
   geraet_ = mesh_in_place(device, buehne, "geraet", build_pit_equipment(), 1);
-  schlauch_ = mesh_in_place(device, buehne, "schlauch", build_hose_mesh(resting_hose_end()), 1, WGPUBufferUsage_CopyDst);
+  build_hose_mesh(schlauch_netz_, resting_hose_end());
+  schlauch_ = mesh_in_place(device, buehne, "schlauch", schlauch_netz_, 1, WGPUBufferUsage_CopyDst);
   schrauber_ = mesh_in_place(device, buehne, "schrauber", build_wheel_gun(), RAEDER);
   stange_ = mesh_in_place(device, buehne, "stange", build_lollipop_pole(), 1);
   schild_ = mesh_in_place(device, buehne, "schild", build_lollipop_sign(), 1);
@@ -74,9 +75,9 @@ bool Boxenstopp::place_crew_and_equipment(WGPUQueue queue, float t) {
                                    std::pair{&schild_, Lage{jetzt.schild, vorher.schild}},
                                    std::pair{&tankkopf_, Lage{jetzt.tankkopf, vorher.tankkopf}}})
     w.wgpuQueueWriteBuffer(queue, teil->lagen_puffer.get(), 0, &lage, sizeof(lage));
-  const Netz schlauch = build_hose_mesh(transform_point(jetzt.tankkopf, SCHLAUCH_ANSATZ));
-  w.wgpuQueueWriteBuffer(queue, schlauch_.ecken_puffer.get(), 0, schlauch.ecken.data(),
-                         schlauch.ecken.size() * sizeof(Ecke));
+  build_hose_mesh(schlauch_netz_, transform_point(jetzt.tankkopf, SCHLAUCH_ANSATZ));
+  w.wgpuQueueWriteBuffer(queue, schlauch_.ecken_puffer.get(), 0, schlauch_netz_.ecken.data(),
+                         schlauch_netz_.ecken.size() * sizeof(Ecke));
   return jetzt.tanken;
 }
 
@@ -86,10 +87,10 @@ void Boxenstopp::record_frame(const Bildziel& ziel, float t) {
   const BoxenWagen wagen = ablauf_.car(t);
   const auto& l = wagen.jetzt.lichter;
   write_car_frame(b, wagen.jetzt, wagen.vorher, Lichter{{l[0], l[1], l[2], l[3]}, {l[4], 0.55f, 0, 0}});
-  const std::vector<Teil> lose = loose_wheel_parts(wagen.lose, b.wagen.radradien);
-  if (!lose.empty()) {
+  if (!wagen.lose.empty()) {
+    const std::array<Teil, RAEDER> lose = loose_wheel_parts(wagen.lose, b.wagen.radradien);
     w.wgpuQueueWriteBuffer(b.queue, b.wagen.teile.get(), WAGEN_TEILE * sizeof(Teil), lose.data(),
-                           lose.size() * sizeof(Teil));
+                           wagen.lose.size() * sizeof(Teil));
     for (const LosesRad& rad : wagen.lose) b.extra_raeder.push_back(rad.ecke);
   }
   const bool tanken = place_crew_and_equipment(b.queue, t);

@@ -44,6 +44,7 @@ class Boxenstopp : public Szene {
   Figuren figuren_;
   GeraetTeil geraet_;     // fuel rig, tyre stacks, tool cart
   GeraetTeil schlauch_;   // the fuel hose, rebuilt every frame
+  Netz schlauch_netz_;    // its vertices, refilled in place
   GeraetTeil schrauber_;  // four wheel guns
   GeraetTeil stange_;
   GeraetTeil schild_;

@@ -67,11 +67,12 @@ Aufnahme BoxenstoppAblauf::frame_settings(float t, const WagenZustand& wagen, fl
   return a;
 }
 
-std::vector<Teil> loose_wheel_parts(const std::vector<LosesRad>& lose, const std::array<float, RAEDER>& radradien) {
-  std::vector<Teil> teile;
-  for (const LosesRad& r : lose) {
+std::array<Teil, RAEDER> loose_wheel_parts(const LoseRaeder& lose, const std::array<float, RAEDER>& radradien) {
+  std::array<Teil, RAEDER> teile{};
+  for (std::size_t i = 0; i < lose.size(); ++i) {
+    const LosesRad& r = lose[i];
     const Vec4f reifen = r.neu ? Vec4f{1, 0, r.flach.winkel, 0} : Vec4f{0, r.flach.tiefe, r.flach.winkel, 0};
-    teile.push_back(Teil{r.modell, r.vorher, {0, 0, radradien[r.ecke], 0}, reifen});
+    teile[i] = Teil{r.modell, r.vorher, {0, 0, radradien[r.ecke], 0}, reifen};
   }
   return teile;
 }
@@ -105,6 +106,7 @@ std::array<Spur, SPUREN> pit_rubber_strips(const Fahrt& fahrt, float t) {
 
 std::vector<Lampe> pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& wagen) {
   std::vector<Lampe> lampen;
+  lampen.reserve(2 + hecklichter.size());
   for (const float x : {21.0f, 27.0f})
     lampen.push_back(Lampe{{x, 4.5f, 30.0f, 14.0f}, {3.0f, 2.85f, 2.55f, -2.0f}, {0, -1, 0, 0.1f}});
   const float b = wagen.lichter[3];

@@ -3,6 +3,7 @@
 // lights, the rubber the locked and the spinning wheels leave, and the camera.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +24,26 @@ struct LosesRad {
   bool neu = false;
 };
 
+// At most one loose wheel per corner: room for four in place, so a frame allocates nothing.
+class LoseRaeder {
+ public:
+  void push_back(const LosesRad& rad) { raeder_.at(zahl_++) = rad; }
+  std::size_t size() const { return zahl_; }
+  bool empty() const { return zahl_ == 0; }
+  const LosesRad& operator[](std::size_t i) const { return raeder_[i]; }
+  const LosesRad* begin() const { return raeder_.data(); }
+  const LosesRad* end() const { return raeder_.data() + zahl_; }
+
+ private:
+  std::array<LosesRad, RAEDER> raeder_{};
+  std::size_t zahl_ = 0;
+};
+
 // The car at t and 1/60 s earlier with the wheel change applied, and the loose wheels.
 struct BoxenWagen {
   WagenZustand jetzt;
   WagenZustand vorher;
-  std::vector<LosesRad> lose;
+  LoseRaeder lose;
 };
 
 class BoxenstoppAblauf {
@@ -47,8 +63,9 @@ class BoxenstoppAblauf {
   std::array<float, RAEDER> halt_{};  // the wheels' spin angles as they came to rest
 };
 
-// The car's part records of the loose wheels, drawn again with the mesh of their corner.
-std::vector<Teil> loose_wheel_parts(const std::vector<LosesRad>& lose, const std::array<float, RAEDER>& radradien);
+// The car's part records of the loose wheels, drawn again with the mesh of their corner: the
+// first lose.size() records.
+std::array<Teil, RAEDER> loose_wheel_parts(const LoseRaeder& lose, const std::array<float, RAEDER>& radradien);
 
 std::array<Spur, SPUREN> pit_rubber_strips(const Fahrt& fahrt, float t);
 

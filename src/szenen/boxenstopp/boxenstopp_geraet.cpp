@@ -21,8 +21,10 @@ Mat4 placement_from_direction(Vec3 ort, Vec3 vorn, Vec3 oben) {
   return {r.x, r.y, r.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, ort.x, ort.y, ort.z, 1};
 }
 
-Netz build_hose_mesh(Vec3 ende) {
-  Netz netz;
+void build_hose_mesh(Netz& netz, Vec3 ende) {
+  // Refilled in place: a mesh kept from frame to frame keeps its lists' room.
+  netz.ecken.clear();
+  netz.indizes.clear();
   Vec3 vorher = AUSLEGER_ENDE;
   float laenge = 0;
   for (std::uint32_t k = 1; k <= SCHLAUCH_STUECKE; ++k) {
@@ -37,7 +39,6 @@ Netz build_hose_mesh(Vec3 ende) {
     laenge += distance(vorher, p);
     vorher = p;
   }
-  return netz;
 }
 
 Vec3 resting_hose_end() {

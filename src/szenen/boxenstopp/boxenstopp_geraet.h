@@ -17,7 +17,7 @@ Mat4 placement_from_direction(Vec3 ort, Vec3 vorn, Vec3 oben);
 
 // 24 sagging pieces from the boom's end to `ende`: always 432 vertices and 1152 indices, so a
 // hose to any end point fits the same buffers. uv.y runs along the hose for the flow marks.
-Netz build_hose_mesh(Vec3 ende);
+void build_hose_mesh(Netz& netz, Vec3 ende);
 
 // The hose's end while the nozzle rests on the car.
 Vec3 resting_hose_end();
