@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <climits>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "fehlerbericht/reports_folder.h"
+#include "plattform/folders.h"
 #include "json/writer.h"
 #include "plattform/process.h"
 #include "run_record/run_json.h"
@@ -136,6 +138,9 @@ const char* file_name_part(const char* path) {
   return name;
 }
 
+// Written before the crash handlers are installed, only read by them.
+char crash_temp_folder[PATH_MAX] = {};
+
 void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
   int saved_errno = errno;
   std::uintptr_t address = 0;
@@ -169,6 +174,8 @@ void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
     if (pipe_fd >= 0 && !write_all(pipe_fd, line.text, line.size)) give_up_pipe();
     pipe_lock().unlock();
   }
+  // A crashed run cannot reach its clean-up: its private temporary folder goes here if empty.
+  if (crash_temp_folder[0] != 0) ::rmdir(crash_temp_folder);
   errno = saved_errno;
   // The handler was reset to the default on entry: the signal now ends the process as usual.
   raise(signal_number);
@@ -295,6 +302,9 @@ void install_guard_panic_hook() {
 }
 
 void install_guard_crash_handlers() {
+  if (auto folder = own_temp_folder_to_remove(); folder && folder->native().size() < sizeof crash_temp_folder) {
+    std::memcpy(crash_temp_folder, folder->c_str(), folder->native().size() + 1);
+  }
   // A stack overflow can only be reported from a stack of its own (this thread's).
   static char alternate_stack[64 * 1024];
   stack_t stack{};

@@ -118,8 +118,13 @@ Ergebnis<fs::path> private_temp_root() {
 }
 
 void remove_own_temp_folder_if_empty() {
-  if (private_runtime_folder()) return;  // the session's folder is not ours to remove
-  ::rmdir(own_temp_folder().c_str());    // fails, as it should, when anything is in it
+  // rmdir fails, as it should, when anything is in the folder.
+  if (auto folder = own_temp_folder_to_remove()) ::rmdir(folder->c_str());
+}
+
+std::optional<fs::path> own_temp_folder_to_remove() {
+  if (private_runtime_folder()) return std::nullopt;  // the session's folder is not ours to remove
+  return own_temp_folder();
 }
 
 Ergebnis<fs::path> executable_folder() {

@@ -36,6 +36,9 @@ Ergebnis<std::filesystem::path> private_temp_root();
 // session's $XDG_RUNTIME_DIR); failures are ignored.
 void remove_own_temp_folder_if_empty();
 
+// The folder remove_own_temp_folder_if_empty would remove; none while the session's folder is used.
+std::optional<std::filesystem::path> own_temp_folder_to_remove();
+
 // The folder that holds the running executable (/proc/self/exe).
 Ergebnis<std::filesystem::path> executable_folder();
 

@@ -138,6 +138,11 @@ TEST(GuardWatchesARealRun, FailuresGetTheirReportAndACleanRunLeavesNothing) {
     ScopedEnv store{"LOCALAPPDATA", home.path().string()};
     ScopedEnv runs{"QUORVALEN_RUNS", std::nullopt};
     ScopedEnv fast{"QUORVALEN_TEST_GUARD_MS_PER_S", "10"};
+    ScopedEnv temp{"TMPDIR", home.path().string()};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+    // The private temporary folder a run makes: a crashed run removes it empty on its way out.
+    const std::filesystem::path private_temp = home.path() / ("quorvalen-" + std::to_string(getuid()));
+    ASSERT_TRUE(std::filesystem::create_directory(private_temp));
     auto run = spawn_with_input_pipe(FAKE_RUN_BINARY, {c.how});
     ASSERT_TRUE(run);
     close(run->input_fd);
@@ -153,6 +158,7 @@ TEST(GuardWatchesARealRun, FailuresGetTheirReportAndACleanRunLeavesNothing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(process_gone(guard_pid));  // no guard is left over
+    if (c.code != nullptr) EXPECT_FALSE(std::filesystem::exists(private_temp));
 
     auto files = reports_in(home.path() / "Quorvalen" / "reports");
     if (c.kind == nullptr) {
