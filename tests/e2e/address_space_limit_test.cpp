@@ -23,21 +23,7 @@ const std::string REFUSED =
     "der Treiber gibt kein Geraet her: der Prozess darf nur 1907 MB Adressraum belegen (ulimit -v), ein Geraet der "
     "GPU-Schnittstelle braucht mindestens 3072 MB";
 
-class AddressSpaceLimit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = scratch_folder();
-    fs::create_directories(home_ / "tmp");
-    // The run's guard lives on after the run; as subreaper this test can wait for it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  }
-  void TearDown() override {
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    remove_scratch_tree(home_);
-  }
-
-  fs::path home_;
-};
+class AddressSpaceLimit : public GuardedRunTest {};
 
 TEST_F(AddressSpaceLimit, ARunBelowWhatADeviceNeedsIsSavedWithTheCardsFailure) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -34,20 +34,8 @@ struct Moment {
   std::chrono::milliseconds after;  // ... by this much
 };
 
-class InterruptedRun : public ::testing::Test {
+class InterruptedRun : public GuardedRunTest {
  protected:
-  void SetUp() override {
-    home_ = scratch_folder();
-    fs::create_directories(home_ / "tmp");
-    // The run's guard lives on after the run; as subreaper this test can wait for it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  }
-  void TearDown() override {
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
   // Starts the program as the leader of a process group of its own, as a shell starts a job.
   pid_t start(const std::vector<std::string>& args) {
     const std::vector<std::string> replaced = {"LOCALAPPDATA", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "QUORVALEN_RUNS",
@@ -111,7 +99,6 @@ class InterruptedRun : public ::testing::Test {
     }
   }
 
-  fs::path home_;
 };
 
 TEST_F(InterruptedRun, LeavesNothingBehindAndExitsWith130) {

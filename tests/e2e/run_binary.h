@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +60,23 @@ inline void remove_scratch_tree(const std::filesystem::path& folder) {
   std::error_code busy;
   for (int tries = 0; tries < 3 && std::filesystem::exists(folder); ++tries) std::filesystem::remove_all(folder, busy);
 }
+
+// A test whose program runs with its crash guard: a scratch home with a temporary folder, and
+// this test as subreaper, so that it can wait for the guard, which lives on after the run.
+class GuardedRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = scratch_folder();
+    std::filesystem::create_directories(home_ / "tmp");
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  }
+  void TearDown() override {
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    remove_scratch_tree(home_);
+  }
+
+  std::filesystem::path home_;
+};
 
 // The drive test folders "quorvalen_ssd_<pid>_<n>" of one process in the given places.
 inline std::vector<std::filesystem::path> test_folders_of(pid_t pid, const std::vector<std::filesystem::path>& places) {
