@@ -122,6 +122,25 @@ class WindowRun : public ::testing::Test {
     return false;
   }
 
+  // The program on its Ready screen, set to draw the scenes on the software device at a
+  // hundredth of their load; the place the scenes' child window is to take in the window.
+  std::optional<ChildPlace> ready_with_scenes() {
+    start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
+    window_ = window();
+    if (!wait_for_ready()) {
+      ADD_FAILURE() << "the Ready screen did not show";
+      return std::nullopt;
+    }
+    const test_support::ReferenceFrame scene_screen =
+        reference({ready(), message::PartStarted{Section::Graphics},
+                   message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
+    if (!scene_screen.scene_rect) {
+      ADD_FAILURE() << "the scene screen has no scene area";
+      return std::nullopt;
+    }
+    return child_place(*scene_screen.scene_rect);
+  }
+
   void press(const std::string& key) {
     x_->focus(window_);
     x_->press_key(key);
@@ -338,13 +357,8 @@ bool one_colour(const std::vector<std::uint32_t>& pixels) {
 }
 
 TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
-  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
-  window_ = window();
-  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
-  const test_support::ReferenceFrame scene_screen =
-      reference({ready(), message::PartStarted{Section::Graphics},
-                 message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
-  ASSERT_TRUE(scene_screen.scene_rect);
+  const std::optional<ChildPlace> area = ready_with_scenes();
+  ASSERT_TRUE(area);
   press("Return");  // the scenes are on unless switched off
 
   // While the run goes on, every look notes the scene child window and what it shows.
@@ -357,10 +371,8 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
     const auto main_box = x_->box(window_);
     const auto child_box = x_->box(children.front());
     if (!main_box || !child_box) return;
-    const ChildPlace expected = child_place(*scene_screen.scene_rect);
-    child_in_place = child_in_place && child_box->x - main_box->x == expected.x &&
-                     child_box->y - main_box->y == expected.y && child_box->width == expected.width &&
-                     child_box->height == expected.height;
+    child_in_place = child_in_place && child_box->x - main_box->x == area->x && child_box->y - main_box->y == area->y &&
+                     child_box->width == area->width && child_box->height == area->height;
     const std::vector<std::uint32_t> pixels =
         test_support::region(shown(), child_box->x - main_box->x, child_box->y - main_box->y,
                              static_cast<int>(child_box->width), static_cast<int>(child_box->height));
@@ -418,14 +430,9 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
 // never the picture of an earlier scene, never a black window; also when the child window comes
 // back after a dialog.
 TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
-  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
-  window_ = window();
-  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
-  const test_support::ReferenceFrame scene_screen =
-      reference({ready(), message::PartStarted{Section::Graphics},
-                 message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}});
-  ASSERT_TRUE(scene_screen.scene_rect);
-  const ChildPlace area = child_place(*scene_screen.scene_rect);
+  const std::optional<ChildPlace> found = ready_with_scenes();
+  ASSERT_TRUE(found);
+  const ChildPlace area = *found;
   press("Return");
 
   // Each look while the child window is up: the title in the column (its first line) and the
@@ -768,9 +775,7 @@ TEST_F(DisplayLoss, WhileTheProcessorIsMeasured) {
 }
 
 TEST_F(DisplayLoss, WhileAGraphicsSceneIsPresented) {
-  start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
-  window_ = window();
-  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  ASSERT_TRUE(ready_with_scenes());
   start_measuring();
   bool presented = false;
   for (const Clock::time_point limit = Clock::now() + 600s * QUORVALEN_TEST_TIME_FACTOR;
