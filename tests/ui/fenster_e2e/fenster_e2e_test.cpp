@@ -58,6 +58,7 @@ class WindowRun : public ::testing::Test {
              {"TMPDIR", (home_ / "tmp").string()},
              {"BROWSER", (home_ / "browser").string()},
              {"QUORVALEN_TEST_MESSDAUER_MS", "20"},
+             {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"},  // a run with scenes is a short run too
              {"QUORVALEN_TEST_SERVER_BASE", test_support::unused_loopback_base()}};
     if (with_display) s.env["DISPLAY"] = xvfb_->display();
     for (auto& [name, value] : extra) s.env[name] = value;
@@ -122,10 +123,10 @@ class WindowRun : public ::testing::Test {
     return false;
   }
 
-  // The program on its Ready screen, set to draw the scenes on the software device at a
-  // hundredth of their load; the place the scenes' child window is to take in the window.
+  // The program on its Ready screen, set to draw the scenes on the software device; the place
+  // the scenes' child window is to take in the window.
   std::optional<ChildPlace> ready_with_scenes() {
-    start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}, {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"}});
+    start({{"QUORVALEN_TEST_SOFTWARE_GPU", "1"}});
     window_ = window();
     if (!wait_for_ready()) {
       ADD_FAILURE() << "the Ready screen did not show";
