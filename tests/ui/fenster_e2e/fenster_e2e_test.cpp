@@ -142,6 +142,15 @@ class WindowRun : public ::testing::Test {
     return child_place(*scene_screen.scene_rect);
   }
 
+  // Waits until the window draws the frame's control, as a dialog shows its answers.
+  bool wait_for_control(const test_support::ReferenceFrame& frame, ControlId id) {
+    for (const Clock::time_point deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+      if (test_support::same_control(shown(), frame, id)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
   void press(const std::string& key) {
     x_->focus(window_);
     x_->press_key(key);
@@ -502,8 +511,7 @@ TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
       reference({ready(), message::PartStarted{Section::Graphics},
                  message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}},
                 Dialog{DialogKind::ConfirmStop});
-  ASSERT_TRUE(wait_until([&] { return test_support::same_control(shown(), asking, ControlId::StopConfirmed); }, 20s))
-      << "the stop was not asked for";
+  ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3);
   expect_nothing_left();
@@ -523,12 +531,7 @@ TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
 
   x_->request_close(window_);
   const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
-  bool asked = false;
-  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
-    asked = test_support::same_control(shown(), asking, ControlId::StopConfirmed);
-    if (!asked) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(asked) << "the stop was not asked for";
+  ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
   keep("confirm_stop");
   EXPECT_FALSE(program_->wait_for_exit(0ms)) << "closed without asking";
 
@@ -586,12 +589,7 @@ TEST_F(WindowRun, WhileMeasuringTheWindowKeepsItsPlaceAndSize) {
 
   x_->request_close(window_);
   const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
-  bool asked = false;
-  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
-    asked = test_support::same_control(shown(), asking, ControlId::StopConfirmed);
-    if (!asked) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(asked) << "the stop was not asked for";
+  ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(60s), 3);
   expect_nothing_left();
@@ -647,12 +645,7 @@ TEST_F(WindowRun, ClosedWhileSendingLeavesTheRunAndNoEmptyFolder) {
   ASSERT_TRUE(sending) << "the run was not sent";
   x_->request_close(window_);
   const test_support::ReferenceFrame asking = reference({ready(), message::Findings{}}, Dialog{DialogKind::ConfirmClose});
-  bool asked = false;
-  for (const Clock::time_point limit = Clock::now() + 20s; !asked && Clock::now() < limit;) {
-    asked = test_support::same_control(shown(), asking, ControlId::CloseWhileSending);
-    if (!asked) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(asked) << "the close was not asked for";
+  ASSERT_TRUE(wait_for_control(asking, ControlId::CloseWhileSending)) << "the close was not asked for";
   click(asking, ControlId::CloseWhileSending);
   EXPECT_TRUE(program_->wait_for_exit(30s)) << "the window did not close";
   expect_nothing_left();
