@@ -1,5 +1,7 @@
-// Progress of the measuring parts and scenes as small events, delivered to one process-wide
-// sink (the window installs one; in console mode there is none and events are dropped).
+// Progress of the measuring parts and scenes as small events. The measuring parts deliver
+// theirs to one process-wide sink (the window installs one; in console mode there is none and
+// events are dropped); the scenes deliver theirs through their scene session to the receiver
+// the front end connects there, which may be the same sink.
 #pragma once
 
 #include <cstdint>

@@ -30,16 +30,18 @@ class Heartbeat : public ::testing::Test {
     return lines_;
   }
 
+  SzenenMelder melder_;
+
  private:
   std::mutex lock_;
   std::vector<std::string> lines_;
 };
 
 TEST_F(Heartbeat, ShortStepSendsNothingAndStopsAtOnce) {
-  RecordedSceneEvents events;
+  RecordedSceneEvents events(melder_);
   const auto start = std::chrono::steady_clock::now();
   {
-    Herzschlag beat("scene kiesbett physics", 390);
+    Herzschlag beat("scene kiesbett physics", 390, melder_);
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);  // not a one-second wait
@@ -48,10 +50,10 @@ TEST_F(Heartbeat, ShortStepSendsNothingAndStopsAtOnce) {
 }
 
 TEST_F(Heartbeat, SharesOfTheFrameTotalAndStillWorkingLines) {
-  RecordedSceneEvents events;
+  RecordedSceneEvents events(melder_);
   PHYSICS_FRAME.store(195);
   {
-    Herzschlag beat("scene kiesbett physics", 390, HerzschlagTakt{5ms, 40ms});
+    Herzschlag beat("scene kiesbett physics", 390, melder_, HerzschlagTakt{5ms, 40ms});
     std::this_thread::sleep_for(100ms);
   }
   const std::vector<std::string> seen = events.texts();
@@ -63,9 +65,9 @@ TEST_F(Heartbeat, SharesOfTheFrameTotalAndStillWorkingLines) {
 }
 
 TEST_F(Heartbeat, PlaybackSendsNoShares) {
-  RecordedSceneEvents events;
+  RecordedSceneEvents events(melder_);
   {
-    Herzschlag beat("scene sieger playback", 0, HerzschlagTakt{5ms, 30ms});
+    Herzschlag beat("scene sieger playback", 0, melder_, HerzschlagTakt{5ms, 30ms});
     std::this_thread::sleep_for(60ms);
   }
   EXPECT_TRUE(events.texts().empty());

@@ -64,7 +64,7 @@ TEST_F(PhysicsScenes, BothStocksReachTheRecordWithTheSameChecksumForAnyThreadCou
   std::vector<SceneCpu> first;
   for (size_t workers : {1u, 2u, 3u}) {
     SCOPED_TRACE(workers);
-    RecordedSceneEvents events;
+    RecordedSceneEvents events(scenes_.melder);
     log_.clear();
     quorvalen::Run run;
     const size_t threads_before = process_threads();

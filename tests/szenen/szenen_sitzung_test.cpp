@@ -1,18 +1,24 @@
 // The handshake of a scene shown in the window, with the window's side played by a thread:
 // the scene's start goes out, the window places its child window and answers, and only that
 // answer is the window the presenter is given; the presenter of the scene before presents
-// nothing once the next title is up.
+// nothing once the next title is up. And the route of the scene events to the window's
+// receiver, which the window withdraws before its receiver goes.
 #include "szenen/lauf/szenen_sitzung.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/progress.h"
 #include "plattform/address_wait.h"
+#include "szenen_gpu/scene_events.h"
 
 namespace quorvalen {
 namespace {
@@ -114,6 +120,103 @@ TEST(SceneSession, NoFrameOfTheSceneBeforeIsPresentedOnceTheNextTitleIsUp) {
   // The frame being presented finished before the title; the waiting one never came.
   EXPECT_EQ(at_title, std::vector<const BildKopie*>{on_screen.get()});
   EXPECT_EQ(drawn(), (std::vector<const BildKopie*>{on_screen.get(), next_scene.get()}));
+}
+
+// The measuring parts' slot stays for them; scene events pass it by.
+TEST(SceneSession, SceneEventsReachTheSessionsReceiverAndNotTheSlotsSink) {
+  auto slot_seen = std::make_shared<SeenSceneEvents>();
+  install_progress_sink(std::make_unique<SceneEventSink>(slot_seen));
+  SzenenSitzung session;
+  {
+    RecordedSceneEvents events(session.melder);
+    session.melder.report_scene_start("Burnout", "llvmpipe", true);
+    session.melder.send_scene_progress(1, 58.5f, 60.0f);
+    session.melder.send_scene_share(0.25f);
+    session.melder.report_scene_end();
+    EXPECT_EQ(events.texts(), (std::vector<std::string>{"start Burnout|llvmpipe|1", "nowait rates 1",
+                                                         "nowait share 0.25", "end"}));
+  }
+  install_progress_sink(nullptr);
+  EXPECT_TRUE(slot_seen->snapshot().empty());
+}
+
+// A receiver whose report holds the scene's thread until the test lets it go, as a window that
+// is slow to show a message.
+class HeldReceiver : public ProgressSink {
+ public:
+  void report(const ProgressEvent&) override {
+    std::unique_lock guard(lock_);
+    ++reports_;
+    changed_.notify_all();
+    changed_.wait(guard, [this] { return released_; });
+  }
+  uint8_t ask_graphics(double, Dauer) override { return GRAPHICS_GO_ON; }
+  void report_nowait(const ProgressEvent&) override {
+    std::lock_guard guard(lock_);
+    ++reports_;
+  }
+
+  void wait_for_a_report() {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [this] { return reports_ > 0; });
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int reports() {
+    std::lock_guard guard(lock_);
+    return reports_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int reports_ = 0;
+  bool released_ = false;
+};
+
+// The window lets its receiver go right after withdrawing it: a report still in the receiver
+// must end first, and nothing may reach it later.
+TEST(SceneSession, WithdrawingTheReceiverWaitsForItsReportAndLaterEventsAreDropped) {
+  SzenenSitzung session;
+  HeldReceiver receiver;
+  session.melder.connect(&receiver);
+  std::thread scene([&] { session.melder.report_scene_start("Podium", "", true); });
+  receiver.wait_for_a_report();
+  std::atomic<bool> withdrawn{false};
+  std::thread window([&] {
+    session.melder.connect(nullptr);
+    withdrawn = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(withdrawn.load());
+  receiver.release();
+  scene.join();
+  window.join();
+  session.melder.send_scene_share(0.5f);
+  session.melder.report_scene_end();
+  EXPECT_EQ(receiver.reports(), 1);
+}
+
+class FailingReceiver : public ProgressSink {
+ public:
+  void report(const ProgressEvent&) override { throw std::runtime_error("the window is broken"); }
+  uint8_t ask_graphics(double, Dauer) override { return GRAPHICS_GO_ON; }
+  void report_nowait(const ProgressEvent&) override {}
+};
+
+// As with the measuring parts' slot: once a receiver failed inside a delivery, the scenes
+// report nothing more, to whichever receiver.
+TEST(SceneSession, AReceiverThatFailedInADeliveryEndsTheReporting) {
+  SzenenSitzung session;
+  FailingReceiver failing;
+  session.melder.connect(&failing);
+  EXPECT_THROW(session.melder.report_scene_start("Jet", "llvmpipe", true), std::runtime_error);
+  RecordedSceneEvents later(session.melder);
+  session.melder.report_scene_end();
+  EXPECT_TRUE(later.texts().empty());
 }
 
 }  // namespace

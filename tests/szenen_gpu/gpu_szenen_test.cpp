@@ -335,7 +335,7 @@ class GpuScenesInTheWindow : public GpuSceneRunner {
 };
 
 TEST_F(GpuScenesInTheWindow, FramesReachTheWindowWhileTheScenesAreMeasured) {
-  RecordedSceneEvents events;
+  RecordedSceneEvents events(scenes_.melder);
   quorvalen::Run run;
   const size_t threads_before = process_threads();
   run_card(parts(), run);

@@ -1,4 +1,4 @@
-// A progress sink that writes down the scene events it receives, as short texts.
+// A progress receiver that writes down the scene events it receives, as short texts.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/progress.h"
+#include "szenen/ergebnis/fortschritt.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -47,17 +48,22 @@ class SceneEventSink : public ProgressSink {
   std::shared_ptr<SeenSceneEvents> seen_;
 };
 
-// Installs a recording sink for the scope of a test.
+// Connects a recording receiver to a scene melder for the scope of a test.
 class RecordedSceneEvents {
  public:
-  RecordedSceneEvents() : seen_(std::make_shared<SeenSceneEvents>()) {
-    install_progress_sink(std::make_unique<SceneEventSink>(seen_));
+  explicit RecordedSceneEvents(SzenenMelder& melder)
+      : melder_(melder), seen_(std::make_shared<SeenSceneEvents>()), sink_(seen_) {
+    melder_.connect(&sink_);
   }
-  ~RecordedSceneEvents() { install_progress_sink(nullptr); }
+  ~RecordedSceneEvents() { melder_.connect(nullptr); }
+  RecordedSceneEvents(const RecordedSceneEvents&) = delete;
+  RecordedSceneEvents& operator=(const RecordedSceneEvents&) = delete;
   std::vector<std::string> texts() { return seen_->snapshot(); }
 
  private:
+  SzenenMelder& melder_;
   std::shared_ptr<SeenSceneEvents> seen_;
+  SceneEventSink sink_;
 };
 
 }  // namespace quorvalen

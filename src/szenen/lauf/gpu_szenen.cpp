@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "bench/stop_flag.h"
-#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/ergebnis/szenen_hash.h"
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/szenen_adapter.h"
@@ -86,7 +85,7 @@ class KartenLauf {
       // it placed for the scene, which the presenter below shows the frames in. The scene
       // before it presents nothing more once this scene's title is up.
       std::shared_ptr<SzenenFenster> fenster = session_.scene_starts(
-          [&] { report_scene_start(info.kurztitel, card_name_, true); }, anzeiger_ ? anzeiger_->zustand.get() : nullptr);
+          [&] { session_.melder.report_scene_start(info.kurztitel, card_name_, true); }, anzeiger_ ? anzeiger_->zustand.get() : nullptr);
       if (!anzeiger_ && !presenter_tried_) start_presenter(std::move(fenster));
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
         log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");
@@ -111,7 +110,8 @@ class KartenLauf {
     const SzenenUhr::time_point begun = SzenenUhr::now();
     try {
       outcome = measure_scene(
-          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, run_settings(), parts_.scene, anzeiger_.get()});
+          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, run_settings(), parts_.scene, anzeiger_.get(),
+                      &session_.melder});
     } catch (...) {
       panic = panic_payload_text(std::current_exception());
     }
@@ -168,7 +168,7 @@ class KartenLauf {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
       return;
     }
-    const ZeigeErgebnis shown = show_physics_scene(*probe_.geraet, *probe_.buehne, *scene, *anzeiger_, 0.0);
+    const ZeigeErgebnis shown = show_physics_scene(*probe_.geraet, *probe_.buehne, *scene, *anzeiger_, 0.0, session_.melder);
     if (shown.art == ZeigeErgebnis::Fehler) log_("  " + name + " beim Zeigen: " + shown.fehler);
   }
 
@@ -206,7 +206,7 @@ class KartenLauf {
     const uint64_t moves = session_.SCENE_WINDOW_MOVES.exchange(0);
     if (attempts != 0) log_("  FEST versuche=" + std::to_string(attempts) + " bewegt=" + std::to_string(moves));
     probe_ = SzenenProbe{};
-    report_scene_end();
+    session_.melder.report_scene_end();
   }
 
   const KartenAuftrag& job_;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "bench/progress.h"
 #include "plattform/thread.h"
 #include "util/log_line.h"
 #include "util/text_format.h"
@@ -12,10 +11,11 @@ namespace quorvalen {
 
 std::atomic<uint64_t> PHYSICS_FRAME{0};
 
-Herzschlag::Herzschlag(std::string label, uint64_t frame_total, HerzschlagTakt takt) {
+Herzschlag::Herzschlag(std::string label, uint64_t frame_total, SzenenMelder& melder, HerzschlagTakt takt) {
   try {
-    thread_ = start_thread("szenen-herzschlag",
-                           [this, label = std::move(label), frame_total, takt] { run(label, frame_total, takt); });
+    thread_ = start_thread("szenen-herzschlag", [this, label = std::move(label), frame_total, &melder, takt] {
+      run(label, frame_total, melder, takt);
+    });
   } catch (const std::system_error&) {
     // no heartbeat: the step goes on without it
   }
@@ -32,7 +32,7 @@ void Herzschlag::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void Herzschlag::run(const std::string& label, uint64_t frame_total, HerzschlagTakt takt) {
+void Herzschlag::run(const std::string& label, uint64_t frame_total, SzenenMelder& melder, HerzschlagTakt takt) {
   const auto start = std::chrono::steady_clock::now();
   auto next_log = takt.log_every;
   std::unique_lock<std::mutex> guard(lock_);
@@ -42,7 +42,7 @@ void Herzschlag::run(const std::string& label, uint64_t frame_total, HerzschlagT
     guard.unlock();
     const uint64_t frame = PHYSICS_FRAME.load();
     if (frame_total != 0)
-      emit_scene_progress(SceneShare{static_cast<float>(static_cast<double>(frame) / static_cast<double>(frame_total))});
+      melder.send_scene_share(static_cast<float>(static_cast<double>(frame) / static_cast<double>(frame_total)));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed >= next_log) {
       record_log_line(label + ": still working, " +

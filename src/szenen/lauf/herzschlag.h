@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "szenen/ergebnis/fortschritt.h"
+
 namespace quorvalen {
 
 // Physics frames the current physics measurement has finished; the heartbeat only reads it.
@@ -24,9 +26,9 @@ struct HerzschlagTakt {
 // The running heartbeat thread "szenen-herzschlag"; stopped at the latest when dropped.
 class Herzschlag {
  public:
-  // frame_total 0: no progress events, only the log lines. A thread that cannot be started
-  // leaves the heartbeat silently absent.
-  Herzschlag(std::string label, uint64_t frame_total, HerzschlagTakt takt = {});
+  // The shares go to the melder; frame_total 0: no shares, only the log lines. A thread that
+  // cannot be started leaves the heartbeat silently absent.
+  Herzschlag(std::string label, uint64_t frame_total, SzenenMelder& melder, HerzschlagTakt takt = {});
   ~Herzschlag();
   Herzschlag(const Herzschlag&) = delete;
   Herzschlag& operator=(const Herzschlag&) = delete;
@@ -35,7 +37,7 @@ class Herzschlag {
   void stop();
 
  private:
-  void run(const std::string& label, uint64_t frame_total, HerzschlagTakt takt);
+  void run(const std::string& label, uint64_t frame_total, SzenenMelder& melder, HerzschlagTakt takt);
 
   std::mutex lock_;
   std::condition_variable wake_;

@@ -8,7 +8,6 @@
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/priority_guard.h"
-#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/ergebnis/szenen_hash.h"
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/szenen_adapter.h"
@@ -101,7 +100,7 @@ class SchlussLauf {
       scene(*row);
     }
     display_ = SzenenProbe{};
-    report_scene_end();
+    session_.melder.report_scene_end();
   }
 
  private:
@@ -118,14 +117,14 @@ class SchlussLauf {
     const std::optional<std::string_view> key = find_scene_pass(info, 0);
     if (!key) return;
     const std::string name(info.name);
-    report_scene_start(info.kurztitel, "", false);
+    session_.melder.report_scene_start(info.kurztitel, "", false);
     log_("Szene " + std::string(info.titel) + ": Physik auf " + std::to_string(plan_.size()) +
          " Threads, weich gebunden, Vorrang normal");
     std::optional<SceneCpu> measured;
     std::string failure;
     bool panic = false;
     {
-      Herzschlag heartbeat("scene " + name + " physics", heartbeat_frame_total(info.dauer));
+      Herzschlag heartbeat("scene " + name + " physics", heartbeat_frame_total(info.dauer), session_.melder);
       try {
         Ergebnis<std::optional<SceneCpu>> result = measure(row);
         if (result.ok()) measured = *result;
@@ -175,7 +174,7 @@ class SchlussLauf {
   void show(const SzenenInfo& info, double rate) {
     const std::string name(info.name);
     // The window answers a scene it is told is shown with the child window the presenter needs.
-    std::shared_ptr<SzenenFenster> fenster = session_.scene_starts([&] { report_scene_start(info.kurztitel, "", true); });
+    std::shared_ptr<SzenenFenster> fenster = session_.scene_starts([&] { session_.melder.report_scene_start(info.kurztitel, "", true); });
     std::unique_ptr<Anzeiger> anzeiger = display_presenter(name, std::move(fenster));
     if (!anzeiger) return;
 
@@ -201,7 +200,7 @@ class SchlussLauf {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
       return;
     }
-    const ZeigeErgebnis shown = show_physics_scene(*display_.geraet, *display_.buehne, *scene, *anzeiger, 0.0);
+    const ZeigeErgebnis shown = show_physics_scene(*display_.geraet, *display_.buehne, *scene, *anzeiger, 0.0, session_.melder);
     scene.reset();  // its physics thread ends with it
     if (shown.art == ZeigeErgebnis::Fehler) {
       log_("  " + name + " beim Zeigen: " + shown.fehler);

@@ -1,6 +1,8 @@
 // What the window and the scene runner share during one run: whether scenes are wanted, the
-// child window the scenes are shown in, and the counts of its placing. The front end that
-// shows scenes creates it and hands it to both sides; nothing of it is process-wide.
+// child window the scenes are shown in, the counts of its placing, and the route of the scene
+// events to the window's progress receiver. The front end that shows scenes creates it and
+// hands it to both sides; nothing of it is process-wide (the measuring parts still report
+// through the progress slot of bench/progress.h).
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 
 #include "szenen/anzeige/anzeiger.h"
 #include "szenen/anzeige/szenen_fenster.h"
+#include "szenen/ergebnis/fortschritt.h"
 
 namespace quorvalen {
 
@@ -34,6 +37,9 @@ class SzenenSitzung {
   // Counted by the window while it places the child window; a card's runner takes them.
   std::atomic<std::uint64_t> SCENE_WINDOW_ATTEMPTS{0};
   std::atomic<std::uint64_t> SCENE_WINDOW_MOVES{0};
+  // The scenes' titles, rates, shares and ends; the front end connects its receiver for the
+  // measuring and withdraws it before the receiver goes.
+  SzenenMelder melder;
 
   // The runner's side of a scene shown in the window: `announce` tells the window that the
   // scene starts, and the answer is the child window the window then shows it in; none when

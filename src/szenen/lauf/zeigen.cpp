@@ -4,7 +4,6 @@
 #include <deque>
 #include <thread>
 
-#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/lauf/herzschlag.h"
@@ -23,8 +22,8 @@ constexpr double PROGRESS_INTERVAL_S = 0.5;
 
 class Vorfuehrung {
  public:
-  Vorfuehrung(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger)
-      : geraet_(geraet), buehne_(buehne), scene_(scene), anzeiger_(anzeiger) {}
+  Vorfuehrung(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger, SzenenMelder& melder)
+      : geraet_(geraet), buehne_(buehne), scene_(scene), anzeiger_(anzeiger), melder_(melder) {}
 
   ZeigeErgebnis run(double lead_s) {
     const SzenenUhr::time_point start = SzenenUhr::now();
@@ -113,13 +112,14 @@ class Vorfuehrung {
 
   void report_rate() {
     last_report_ = SzenenUhr::now();
-    send_scene_progress(zaehler_.has_value, zaehler_.fps, rate_since(zaehler_));
+    melder_.send_scene_progress(zaehler_.has_value, zaehler_.fps, rate_since(zaehler_));
   }
 
   const SzenenGeraet& geraet_;
   Buehne& buehne_;
   Szene& scene_;
   Anzeiger& anzeiger_;
+  SzenenMelder& melder_;
   ZeigeErgebnis result_;
   BildZaehler zaehler_;
   SzenenUhr::time_point last_report_;
@@ -129,9 +129,9 @@ class Vorfuehrung {
 }  // namespace
 
 ZeigeErgebnis show_physics_scene(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger,
-                                 double lead_s) {
-  Herzschlag heartbeat("scene " + std::string(scene.szenen_info().name) + " playback", 0);
-  return Vorfuehrung(geraet, buehne, scene, anzeiger).run(lead_s);
+                                 double lead_s, SzenenMelder& melder) {
+  Herzschlag heartbeat("scene " + std::string(scene.szenen_info().name) + " playback", 0, melder);
+  return Vorfuehrung(geraet, buehne, scene, anzeiger, melder).run(lead_s);
 }
 
 }  // namespace quorvalen

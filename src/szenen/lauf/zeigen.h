@@ -6,6 +6,7 @@
 #include <string>
 
 #include "szenen/anzeige/anzeiger.h"
+#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/szene.h"
 
@@ -23,7 +24,8 @@ struct ZeigeErgebnis {
 
 // Plays the scene in the window over its duration, never ahead of its physics, for at most
 // 60 s; the heartbeat "scene {} playback" runs meanwhile. The lead time is capped at 30 s.
+// The frame rate goes to the melder.
 ZeigeErgebnis show_physics_scene(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger,
-                                 double lead_s);
+                                 double lead_s, SzenenMelder& melder);
 
 }  // namespace quorvalen

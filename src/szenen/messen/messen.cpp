@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "plattform/webgpu/bau.h"
-#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/geraet/abbruch.h"
 #include "util/elapsed.h"
 
@@ -106,7 +105,7 @@ class Messlauf {
         count_fps(zaehler);
         if (seconds_since(last_report) >= PROGRESS_INTERVAL_S) {
           last_report = SzenenUhr::now();
-          send_scene_progress(zaehler.has_value, zaehler.fps, rate_since(zaehler));
+          report_rate(zaehler);
         }
       }
     }
@@ -118,7 +117,7 @@ class Messlauf {
     wait_gpu_timed(a_.geraet);
     if (presenter_ != nullptr) {
       count_fps(zaehler);
-      send_scene_progress(zaehler.has_value, zaehler.fps, rate_since(zaehler));
+      report_rate(zaehler);
     }
     if (auto text = take_gpu_error(a_.geraet)) return ausgang::Fehler{*text};
 
@@ -171,6 +170,10 @@ class Messlauf {
   }
 
   Messausgang error() const { return ausgang::Fehler{pending_error_.value_or("")}; }
+
+  void report_rate(const BildZaehler& zaehler) const {
+    if (a_.melder != nullptr) a_.melder->send_scene_progress(zaehler.has_value, zaehler.fps, rate_since(zaehler));
+  }
 
   const MessAuftrag& a_;
   std::unique_ptr<Szene> scene_;

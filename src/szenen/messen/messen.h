@@ -11,6 +11,7 @@
 
 #include "szenen/anzeige/anzeiger.h"
 #include "szenen/ergebnis/ausgang.h"
+#include "szenen/ergebnis/fortschritt.h"
 #include "szenen/ergebnis/messung.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/geraet/zeitmessung.h"
@@ -49,11 +50,12 @@ struct MessAuftrag {
   Einstellung einstellung;
   const SzenenBau& bau;
   Anzeiger* anzeiger = nullptr;  // the window's presenter, when the scene is shown
+  SzenenMelder* melder = nullptr;  // where the frame rate goes while the scene is shown
 };
 
 // The scene object lives only inside the call. A failure thrown by the scene passes through.
 // With a presenter the frames go to the window (at most 60 a second inside the measuring
-// window) and the frame rate to the progress sink.
+// window) and the frame rate to the melder.
 Messausgang measure_scene(const MessAuftrag& auftrag);
 
 // The off-screen picture a scene is drawn into when no window shows it.

@@ -149,7 +149,11 @@ class WindowRun final : public RunFrontEnd {
     with_scenes_ = *with_scenes;
     scenes_.SCENES_WANTED.store(with_scenes_);
     run.started_at = started_at_now();
-    install_progress_sink(std::make_unique<WindowReporter>(poster_, std::move(answers_)));
+    // One reporter for the measuring parts (through the slot, which owns it) and the scenes
+    // (through their session, which only borrows it until measuring_over).
+    auto reporter = std::make_unique<WindowReporter>(poster_, std::move(answers_));
+    scenes_.melder.connect(reporter.get());
+    install_progress_sink(std::move(reporter));
     return true;
   }
 
@@ -172,7 +176,10 @@ class WindowRun final : public RunFrontEnd {
   void part_starts(RunPart part) override { post_to_window(poster_, message::PartStarted{section_of(part)}); }
   void part_finished(RunPart part) override { post_to_window(poster_, message::PartFinished{section_of(part)}); }
   void after_parts(Run& run) override { run_scenes(PhysikAuftrag{}, run, window_log_writer(), scenes_); }
-  void measuring_over() override { install_progress_sink(nullptr); }
+  void measuring_over() override {
+    scenes_.melder.connect(nullptr);  // before the slot lets the reporter go
+    install_progress_sink(nullptr);
+  }
 
   void stopped(std::optional<int> signal_number) override {
     if (signal_number) leave_after_interrupt(*signal_number);  // the window goes with the process

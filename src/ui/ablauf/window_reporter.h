@@ -1,6 +1,6 @@
-// The window as the progress sink of the measuring parts and the scenes: every progress event
-// becomes a window message, and the graphics question becomes a dialog whose answer comes back
-// on the answer channel.
+// The window as the progress sink of the measuring parts (through the progress slot) and the
+// scenes (through their scene session): every progress event becomes a window message, and the
+// graphics question becomes a dialog whose answer comes back on the answer channel.
 #pragma once
 
 #include <chrono>
