@@ -31,12 +31,6 @@ void emit_progress(const ProgressEvent& event) {
   slot().sink->report(event);
 }
 
-void emit_scene_progress(const SceneEvent& event) {
-  auto guard = slot().lock.lock();
-  if (guard.poisoned() || !slot().sink) return;
-  slot().sink->report_nowait(ProgressEvent{event});
-}
-
 std::optional<uint8_t> ask_graphics_through_sink(double seconds, Dauer countdown) {
   auto guard = slot().lock.lock();
   if (guard.poisoned() || !slot().sink) return std::nullopt;

@@ -96,9 +96,6 @@ std::unique_ptr<ProgressSink> install_progress_sink(std::unique_ptr<ProgressSink
 // Delivers through report under the slot's lock; nothing without a sink or with a poisoned lock.
 void emit_progress(const ProgressEvent& event);
 
-// Delivers a scene event through report_nowait under the slot's lock.
-void emit_scene_progress(const SceneEvent& event);
-
 // Asks the installed sink under the slot's lock; nothing when no sink is installed or the lock
 // is poisoned (the caller then asks on the console).
 std::optional<uint8_t> ask_graphics_through_sink(double seconds, Dauer countdown);

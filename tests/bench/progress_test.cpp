@@ -14,13 +14,11 @@ namespace {
 
 struct Seen {
   std::vector<std::string> waited;
-  std::vector<std::string> not_waited;
 };
 
 std::string describe(const ProgressEvent& event) {
   if (auto* s = std::get_if<StepStarted>(&event)) return "step " + std::to_string(s->panel) + " " + std::string(s->step_id);
   if (auto* p = std::get_if<StepsPlanned>(&event)) return "planned " + std::to_string(p->count);
-  if (auto* scene = std::get_if<SceneEvent>(&event)) return "scene " + std::to_string(scene->index());
   return "other";
 }
 
@@ -32,7 +30,7 @@ class RecordingSink : public ProgressSink {
     seen_->waited.push_back(describe(event));
   }
   uint8_t ask_graphics(double, Dauer) override { return GRAPHICS_SKIP; }
-  void report_nowait(const ProgressEvent& event) override { seen_->not_waited.push_back(describe(event)); }
+  void report_nowait(const ProgressEvent&) override {}
 
  private:
   Seen* seen_;
@@ -42,7 +40,6 @@ class RecordingSink : public ProgressSink {
 TEST(Progress, WithoutSinkEverythingIsDropped) {
   install_progress_sink(nullptr);
   emit_progress(StepStarted{PANEL_PROCESSOR, "vorlauf"});
-  emit_scene_progress(SceneEnd{});
   EXPECT_FALSE(ask_graphics_through_sink(600.0, std::chrono::seconds(30)).has_value());
 }
 
@@ -51,10 +48,8 @@ TEST(Progress, InstalledSinkGetsEventsAndIsHandedBack) {
   EXPECT_EQ(install_progress_sink(std::make_unique<RecordingSink>(&seen)), nullptr);
   emit_progress(StepStarted{PANEL_MEMORY, "cpu_mem_bw_1t"});
   emit_progress(StepsPlanned{PANEL_PROCESSOR, 9});
-  emit_scene_progress(SceneShare{0.5f});
   EXPECT_EQ(ask_graphics_through_sink(600.0, std::chrono::seconds(30)), GRAPHICS_SKIP);
   EXPECT_EQ(seen.waited, (std::vector<std::string>{"step 1 cpu_mem_bw_1t", "planned 9"}));
-  EXPECT_EQ(seen.not_waited, (std::vector<std::string>{"scene 2"}));
   EXPECT_NE(install_progress_sink(nullptr), nullptr);
 }
 
