@@ -8,7 +8,9 @@
 //    drawn onto a 640 x 360 output (for reference; on the software device this is the figure
 //    of the processor that stands in for a graphics card).
 //
-//   quorvalen-szenen-bild-bench [frames]   (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software device exists)
+//   quorvalen-szenen-bild-bench [frames] [scene]   (QUORVALEN_TEST_SOFTWARE_GPU=1 where only the software
+//   device exists). A scene name measures that scene alone, so that on the software device, where a
+//   frame takes seconds, several scenes can be measured at once in processes of their own.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,11 @@ using namespace quorvalen;
 
 int main(int argc, char** argv) {
   const int bilder = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string_view nur = argc > 2 ? argv[2] : "";
+  if (!nur.empty() && (find_scene(nur) == nullptr || find_scene(nur)->physik)) {
+    std::fprintf(stderr, "usage: quorvalen-szenen-bild-bench [frames] [scene drawn on the GPU alone]\n");
+    return 2;
+  }
   const std::unique_ptr<SzenenStart> bank = start_scene_bench();
   if (!bank) return 1;
   const SzenenGeraet& g = *bank->geraet;
@@ -46,6 +53,7 @@ int main(int argc, char** argv) {
   using Uhr = std::chrono::steady_clock;
   for (const SzenenEintrag* row : gpu_scenes()) {
     const char* name = row->info.name.data();  // the catalogue's names are literals
+    if (!nur.empty() && find_scene(nur) != &row->info) continue;
     std::unique_ptr<Szene> szene = row->bauen(g, buehne, bank->welt, Einstellung{});
     g.device->wait_idle();
     const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
