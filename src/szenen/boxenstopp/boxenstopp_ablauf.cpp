@@ -104,9 +104,8 @@ std::array<Spur, SPUREN> pit_rubber_strips(const Fahrt& fahrt, float t) {
   return spuren;
 }
 
-std::vector<Lampe> pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& wagen) {
-  std::vector<Lampe> lampen;
-  lampen.reserve(2 + hecklichter.size());
+Lampenliste pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& wagen) {
+  Lampenliste lampen;
   for (const float x : {21.0f, 27.0f})
     lampen.push_back(Lampe{{x, 4.5f, 30.0f, 14.0f}, {3.0f, 2.85f, 2.55f, -2.0f}, {0, -1, 0, 0.1f}});
   const float b = wagen.lichter[3];

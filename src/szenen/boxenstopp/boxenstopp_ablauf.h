@@ -70,6 +70,6 @@ std::array<Teil, RAEDER> loose_wheel_parts(const LoseRaeder& lose, const std::ar
 std::array<Spur, SPUREN> pit_rubber_strips(const Fahrt& fahrt, float t);
 
 // The two garage lamps and, while the brake lights burn, one red lamp per rear light.
-std::vector<Lampe> pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& wagen);
+Lampenliste pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& wagen);
 
 }  // namespace quorvalen

@@ -28,15 +28,6 @@ std::array<float, RAEDER> wheel_radii(const WagenModell& wagen) {
   return radien;
 }
 
-Aufnahme camera_frame(const Wetter& wetter, float t, const std::function<Kamera(float)>& kamera_bei) {
-  Aufnahme a;
-  a.wetter = wetter;
-  a.kamera = kamera_bei(t);
-  a.kamera_vorher = kamera_bei(t - VORIGES_BILD);
-  a.zeit = t;
-  return a;
-}
-
 void write_car_frame(Buehne& buehne, const WagenZustand& jetzt, const WagenZustand& vorher, const Lichter& lichter) {
   std::array<Teil, WAGEN_TEILE> teile = car_part_poses(buehne.wagen.radradien, jetzt);
   const std::array<Teil, WAGEN_TEILE> frueher = car_part_poses(buehne.wagen.radradien, vorher);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/wagen_pose.h"
@@ -24,7 +23,17 @@ std::array<Vec3, RAEDER> wheel_pivots(const WagenModell& wagen);
 std::array<float, RAEDER> wheel_radii(const WagenModell& wagen);
 
 // A frame's world settings begun: the weather, the camera at t and 1/60 s earlier, the time.
-Aufnahme camera_frame(const Wetter& wetter, float t, const std::function<Kamera(float)>& kamera_bei);
+// kamera_bei(float) gives the camera at a time; taken as it is, so a frame never wraps it in
+// an allocation.
+template <class KameraBei>
+Aufnahme camera_frame(const Wetter& wetter, float t, const KameraBei& kamera_bei) {
+  Aufnahme a;
+  a.wetter = wetter;
+  a.kamera = kamera_bei(t);
+  a.kamera_vorher = kamera_bei(t - VORIGES_BILD);
+  a.zeit = t;
+  return a;
+}
 
 // Writes the nine part records of `jetzt` with the placements and spin angles of `vorher`
 // (the car 1/60 s earlier), empties the list of extra wheels, and writes the light switches.

@@ -49,10 +49,9 @@ Welt make_world_uniform(const Aufnahme& a) {
   welt.nebel = vec4(w.nebel_farbe, w.nebel_dichte);
   welt.bild = {BILD_BREITE, BILD_HOEHE, 1 / BILD_BREITE, 1 / BILD_HOEHE};
   welt.szene = a.szene;
-  const std::size_t lampen = std::min(a.lampen.size(), LAMPEN);
-  welt.szene2 = {a.szene2[0], a.szene2[1], a.szene2[2], static_cast<float>(lampen)};
+  welt.szene2 = {a.szene2[0], a.szene2[1], a.szene2[2], static_cast<float>(a.lampen.size())};
   welt.gummi = a.gummi;
-  std::copy_n(a.lampen.begin(), lampen, welt.lampen.begin());
+  std::copy(a.lampen.begin(), a.lampen.end(), welt.lampen.begin());
   return welt;
 }
 

@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
+#include <initializer_list>
 
 #include "szenen/buehne/matrizen.h"
 
@@ -95,9 +95,31 @@ struct Wetter {
 };
 static_assert(sizeof(Wetter) == 22 * sizeof(float));
 
+// A frame's lamps, kept in place: the uniform holds eight, and lamps added beyond them are
+// dropped, so that a frame's list never allocates.
+class Lampenliste {
+ public:
+  Lampenliste() = default;
+  Lampenliste(std::initializer_list<Lampe> lampen) {
+    for (const Lampe& l : lampen) push_back(l);
+  }
+  void push_back(const Lampe& l) {
+    if (anzahl_ < LAMPEN) lampen_[anzahl_++] = l;
+  }
+  std::size_t size() const { return anzahl_; }
+  bool empty() const { return anzahl_ == 0; }
+  const Lampe& operator[](std::size_t i) const { return lampen_[i]; }
+  const Lampe* begin() const { return lampen_.data(); }
+  const Lampe* end() const { return lampen_.data() + anzahl_; }
+
+ private:
+  std::array<Lampe, LAMPEN> lampen_{};
+  std::size_t anzahl_ = 0;
+};
+
 // What a scene tells about its frame.
 struct Aufnahme {
-  std::vector<Lampe> lampen;  // any number; the first eight are used
+  Lampenliste lampen;  // the first eight lamps added
   Wetter wetter;
   Vec4f szene{};
   std::array<Spur, SPUREN> gummi{};

@@ -21,7 +21,7 @@ Lampe point_lamp(Vec3 ort, float reichweite, Vec3 farbe) {
   return {{ort.x, ort.y, ort.z, reichweite}, {farbe.x, farbe.y, farbe.z, PUNKTLICHT}, NACH_UNTEN};
 }
 
-void add_burst_lamps(std::vector<Lampe>& lampen, float t) {
+void add_burst_lamps(Lampenliste& lampen, float t) {
   const std::array<Ausbruch, PLAETZE> slots = burst_slots(t);
   std::array<float, PLAETZE> hell{};
   for (std::size_t k = 0; k < PLAETZE; ++k) hell[k] = burst_lamp_brightness(t - slots[k].mitte[3]);
@@ -36,7 +36,7 @@ void add_burst_lamps(std::vector<Lampe>& lampen, float t) {
   }
 }
 
-void add_flare_lamp(std::vector<Lampe>& lampen, float t, const std::array<Fackel, FACKELN>& fackeln) {
+void add_flare_lamp(Lampenliste& lampen, float t, const std::array<Fackel, FACKELN>& fackeln) {
   float summe = 0;
   Vec3 mitte{};
   for (const Fackel& f : fackeln) {
@@ -56,8 +56,8 @@ Kamera jet_camera(float t) {
   return {{0.3f * t - 12.0f, 1.6f, 22.0f}, {std::clamp(0.35f * jet_x, -90.0f, 110.0f), 52.0f + 2.5f * t, -80.0f}, 56.0f};
 }
 
-std::vector<Lampe> jet_lamps(float t, const std::array<Fackel, FACKELN>& fackeln) {
-  std::vector<Lampe> lampen;
+Lampenliste jet_lamps(float t, const std::array<Fackel, FACKELN>& fackeln) {
+  Lampenliste lampen;
   const JetLage jet = jet_pose(t);
   const float a = afterburner_strength(t);
   lampen.push_back(point_lamp(nozzle_point(jet) - 2.0f * jet.vor, 420, a * Vec3{250.0f, 112.5f, 30.0f}));

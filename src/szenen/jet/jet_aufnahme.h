@@ -12,7 +12,7 @@ namespace quorvalen {
 
 Kamera jet_camera(float t);
 
-std::vector<Lampe> jet_lamps(float t, const std::array<Fackel, FACKELN>& fackeln);
+Lampenliste jet_lamps(float t, const std::array<Fackel, FACKELN>& fackeln);
 
 Aufnahme jet_frame(float t, const std::array<Fackel, FACKELN>& fackeln);
 
