@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "szenen/figuren/figur_netz.h"
 #include "szenen/figuren/figuren.h"
@@ -108,6 +109,49 @@ TEST(CrewFigures, SlotsWithoutAFigureAreHiddenAndExtraFiguresIgnored) {
   build_figure_mesh(netz, vier[1]);
   ASSERT_EQ(f.ecken.size(), 3 * netz.ecken.size());
   EXPECT_EQ(std::memcmp(f.ecken.data() + f.ecken_je_figur, netz.ecken.data(), netz.ecken.size() * sizeof(Ecke)), 0);
+}
+
+// Slots kept from an earlier frame must hold what meshing the current list from nothing gives:
+// a pose changed in one bit (even a zero's sign), a figure leaving or coming back.
+TEST(CrewFigures, KeptSlotsMatchAFreshMeshingAndOnlyChangedSlotsAreReported) {
+  const auto crew = [] {
+    Figuren f;
+    f.anzahl = 3;
+    f.ecken_je_figur = figure_mesh_size().ecken;
+    return f;
+  };
+  const Figur a = figure(handlung::KNIEN, 1, 0, {1, 0, 0}), b = figure(handlung::STEHEN, 0, 0, {2, 0, 0});
+  Figur b_gedreht = b;
+  b_gedreht.richtung = -0.0f;
+  Figur a_weiter = a;
+  a_weiter.ort.x = std::nextafter(a.ort.x, 2.0f);
+  struct Schritt {
+    std::vector<Figur> liste;
+    std::uint64_t erster, ende;  // the changed slots; erster >= ende when none
+  };
+  const Schritt schritte[] = {
+      {{a, b}, 0, 3},          // the first meshing fills every slot
+      {{a, b}, 3, 0},          // nothing changed
+      {{a, b_gedreht}, 1, 2},  // a zero's sign
+      {{a_weiter, b_gedreht, a}, 0, 3},
+      {{a_weiter}, 1, 3},      // two figures leave
+      {{a_weiter, b}, 1, 2},   // one comes back
+  };
+  Figuren kept = crew();
+  for (std::size_t k = 0; k < std::size(schritte); ++k) {
+    const Schritt& s = schritte[k];
+    const FigurenBereich bereich = mesh_crew_figures(kept, s.liste);
+    Figuren frisch = crew();
+    mesh_crew_figures(frisch, s.liste);
+    ASSERT_EQ(kept.ecken.size(), frisch.ecken.size()) << k;
+    EXPECT_EQ(std::memcmp(kept.ecken.data(), frisch.ecken.data(), kept.ecken.size() * sizeof(Ecke)), 0) << k;
+    if (s.erster < s.ende) {
+      EXPECT_EQ(bereich.erster, s.erster) << k;
+      EXPECT_EQ(bereich.ende, s.ende) << k;
+    } else {
+      EXPECT_GE(bereich.erster, bereich.ende) << k;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "szenen/figuren/figuren.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plattform/webgpu/bau.h"
@@ -12,6 +13,13 @@ namespace {
 
 // Where a slot without a figure puts its vertices.
 constexpr Ecke VERSTECKT{{0, -1000, 0}, {}, 0, {}};
+
+// Bit for bit, so that a pose differing only in the sign of a zero is meshed again too.
+static_assert(sizeof(Figur) == 16 * sizeof(float), "a pose compared bytewise has no padding");
+bool same_pose(const std::optional<Figur>& gezeigt, const Figur* neu) {
+  if (!gezeigt || neu == nullptr) return !gezeigt && neu == nullptr;
+  return std::memcmp(&*gezeigt, neu, sizeof(Figur)) == 0;
+}
 
 Netz template_figure() {
   Netz netz;
@@ -60,21 +68,39 @@ Figuren build_crew_figures(const SzenenGeraet& geraet, const Buehne& buehne, std
   return f;
 }
 
-void mesh_crew_figures(Figuren& figuren, std::span<const Figur> liste) {
-  // Refilled in place: the vector keeps its capacity, so a frame allocates nothing, and the
-  // index buffer built once from the template stays valid for every pose.
-  figuren.ecken.clear();
+FigurenBereich mesh_crew_figures(Figuren& figuren, std::span<const Figur> liste) {
+  // Slots are overwritten in place and the draft keeps its capacity, so a frame allocates
+  // nothing, and the index buffer built once from the template stays valid for every pose.
+  const std::uint64_t n = figuren.ecken_je_figur;
+  const bool zuerst = figuren.posen.size() != figuren.anzahl;
+  if (zuerst) figuren.posen.assign(figuren.anzahl, std::nullopt);
+  figuren.ecken.resize(figuren.anzahl * n);
+  FigurenBereich bereich{figuren.anzahl, 0};
   for (std::uint64_t i = 0; i < figuren.anzahl; ++i) {
-    if (i < liste.size()) build_figure_vertices(figuren.ecken, liste[i]);
-    else figuren.ecken.insert(figuren.ecken.end(), figuren.ecken_je_figur, VERSTECKT);
+    const Figur* figur = i < liste.size() ? &liste[i] : nullptr;
+    if (!zuerst && same_pose(figuren.posen[i], figur)) continue;
+    const auto slot = figuren.ecken.begin() + static_cast<std::ptrdiff_t>(i * n);
+    if (figur != nullptr) {
+      figuren.entwurf.clear();
+      build_figure_vertices(figuren.entwurf, *figur);
+      std::copy_n(figuren.entwurf.begin(), n, slot);
+      figuren.posen[i] = *figur;
+    } else {
+      std::fill_n(slot, n, VERSTECKT);
+      figuren.posen[i] = std::nullopt;
+    }
+    bereich.erster = std::min(bereich.erster, i);
+    bereich.ende = i + 1;
   }
+  return bereich;
 }
 
 void update_crew_figures(Figuren& figuren, WGPUQueue queue, std::span<const Figur> liste) {
-  mesh_crew_figures(figuren, liste);
-  if (figuren.ecken.empty()) return;
-  wgpu().wgpuQueueWriteBuffer(queue, figuren.teil.ecken_puffer.get(), 0, figuren.ecken.data(),
-                              figuren.ecken.size() * sizeof(Ecke));
+  const FigurenBereich bereich = mesh_crew_figures(figuren, liste);
+  if (bereich.ende <= bereich.erster) return;
+  const std::uint64_t n = figuren.ecken_je_figur;
+  wgpu().wgpuQueueWriteBuffer(queue, figuren.teil.ecken_puffer.get(), bereich.erster * n * sizeof(Ecke),
+                              figuren.ecken.data() + bereich.erster * n, (bereich.ende - bereich.erster) * n * sizeof(Ecke));
 }
 
 }  // namespace quorvalen
