@@ -33,16 +33,10 @@ void draw_picture(const Bildziel& ziel, WGPUCommandEncoder encoder, WGPUTextureF
   const auto& w = wgpu();
   const WGPURenderPipeline pipeline = final_pipeline(*ziel.geraet.device, b, format);
   const std::array<float, 4> werte{b.belichtung, b.vignette, 0, 0};
-  w.wgpuQueueWriteBuffer(b.queue, b.abschluss.get(), 0, werte.data(), sizeof(werte));
-  // Made every frame, from entries on the stack: the frame allocates nothing of its own for it.
-  const std::array<WGPUBindGroupEntry, 3> eintraege{
-      bind_view(0, b.farbe_sicht.get()), bind_sampler(1, b.glatt.get()), bind_buffer(2, b.abschluss.get())};
-  WGPUBindGroupDescriptor gd{};
-  gd.label = view("abschluss");
-  gd.layout = b.abschluss_layout.get();
-  gd.entryCount = eintraege.size();
-  gd.entries = eintraege.data();
-  const gpu::BindGroup gruppe(w.wgpuDeviceCreateBindGroup(b.device, &gd));
+  if (werte != b.abschluss_werte) {
+    w.wgpuQueueWriteBuffer(b.queue, b.abschluss.get(), 0, werte.data(), sizeof(werte));
+    b.abschluss_werte = werte;
+  }
   const WGPURenderPassColorAttachment farbe = cleared_attachment(ziel.ziel, {0, 0, 0, 1});
   WGPURenderPassDescriptor d{};
   d.label = view("abschluss");
@@ -50,7 +44,7 @@ void draw_picture(const Bildziel& ziel, WGPUCommandEncoder encoder, WGPUTextureF
   d.colorAttachments = &farbe;
   gpu::RenderPass pass(w.wgpuCommandEncoderBeginRenderPass(encoder, &d));
   w.wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
-  w.wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, gruppe.get(), 0, nullptr);
+  w.wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, b.abschluss_gruppe.get(), 0, nullptr);
   w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
   w.wgpuRenderPassEncoderEnd(pass.get());
 }

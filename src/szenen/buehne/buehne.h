@@ -123,6 +123,9 @@ struct Buehne {
 
   gpu::BindGroupLayout abschluss_layout;
   gpu::Buffer abschluss;  // the final pass's 16-byte uniform
+  // Made once: the stage's picture, the sampler and the uniform it binds stay for the stage's life.
+  gpu::BindGroup abschluss_gruppe;
+  std::array<float, 4> abschluss_werte{};  // what the uniform holds, written again only when they change
   std::vector<std::pair<WGPUTextureFormat, gpu::RenderPipeline>> abschluss_pipelines;
   float belichtung = 0.62f;
   float vignette = 0.25f;

@@ -242,6 +242,9 @@ Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const s
        sampler_entry(1, WGPUShaderStage_Fragment, WGPUSamplerBindingType_Filtering),
        buffer_entry(2, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform)});
   b.abschluss = device.create_buffer("abschluss", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, 16);
+  b.abschluss_gruppe = make_bind_group(
+      b.device, "abschluss", b.abschluss_layout.get(),
+      {bind_view(0, b.farbe_sicht.get()), bind_sampler(1, b.glatt.get()), bind_buffer(2, b.abschluss.get())});
   return b;
 }
 
