@@ -67,15 +67,11 @@ const Faktoren& factors(std::uint32_t teile, float exponent, float bogen) {
 // Round a ring: the full turn of its outline.
 const Faktoren& superellipse(std::uint32_t segmente, float exponent) { return factors(segmente, exponent, ZWEI_PI); }
 
-// A blob's scratch lists, kept per thread and refilled in place: the figures are meshed every
-// frame, and once the lists have grown that allocates nothing.
-struct Vorrat {
-  std::vector<float> boeden;
-  std::vector<bool> am_boden;
-};
-Vorrat& vorrat() {
-  thread_local Vorrat v;
-  return v;
+// A blob's floor heights round its outline, kept per thread and refilled in place: the figures
+// are meshed every frame, and once the list has grown that allocates nothing.
+std::vector<float>& floor_heights() {
+  thread_local std::vector<float> boeden;
+  return boeden;
 }
 
 // Outline point of a ring with the factors of its angle: 0 at the front, a quarter turn at the side.
@@ -125,6 +121,24 @@ Vier3 positions(const Ecke* p) {
           Vier{p[0].ort.z, p[1].ort.z, p[2].ort.z, p[3].ort.z}};
 }
 
+// Normals of the four vertices from reihe[j] on, inside a row (1 <= j, j + 4 <= segmente).
+void four_normals(Ecke* reihe, const Ecke* nach, const Ecke* vor, std::uint32_t j, Vec3 m) {
+  const Vier3 rechts = positions(reihe + j + 1), links = positions(reihe + j - 1);
+  const Vier3 oben = positions(nach + j), unten = positions(vor + j), p = positions(reihe + j);
+  const Vier qx = rechts.x - links.x, qy = rechts.y - links.y, qz = rechts.z - links.z;
+  const Vier lx = oben.x - unten.x, ly = oben.y - unten.y, lz = oben.z - unten.z;
+  const Vier cx = qy * lz - qz * ly, cy = qz * lx - qx * lz, cz = qx * ly - qy * lx;
+  const Vier laenge = _mm_sqrt_ps(cx * cx + cy * cy + cz * cz);
+  const Vier kehrwert = 1.0f / laenge;
+  const auto gueltig = laenge > 1e-12f;
+  Vier nx = gueltig ? kehrwert * cx : Vier{}, ny = gueltig ? kehrwert * cy : Vier{}, nz = gueltig ? kehrwert * cz : Vier{};
+  const auto innen = nx * (p.x - m.x) + ny * (p.y - m.y) + nz * (p.z - m.z) < 0;
+  nx = innen ? -nx : nx;
+  ny = innen ? -ny : ny;
+  nz = innen ? -nz : nz;
+  for (int k = 0; k < 4; ++k) reihe[j + k].normale = Vec3{nx[k], ny[k], nz[k]};
+}
+
 template <class Mitte>
 void grid_normals(std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente,
                   const Mitte& mitte) {
@@ -135,22 +149,12 @@ void grid_normals(std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t reihe
     const Ecke* nach = e.data() + erste + std::min(r + 1, reihen - 1) * breite;
     const Ecke* vor = e.data() + erste + (r == 0 ? 0 : r - 1) * breite;
     std::uint32_t j = 1;
-    for (; j + 4 <= segmente; j += 4) {
-      const Vier3 rechts = positions(reihe + j + 1), links = positions(reihe + j - 1);
-      const Vier3 oben = positions(nach + j), unten = positions(vor + j), p = positions(reihe + j);
-      const Vier qx = rechts.x - links.x, qy = rechts.y - links.y, qz = rechts.z - links.z;
-      const Vier lx = oben.x - unten.x, ly = oben.y - unten.y, lz = oben.z - unten.z;
-      const Vier cx = qy * lz - qz * ly, cy = qz * lx - qx * lz, cz = qx * ly - qy * lx;
-      const Vier laenge = _mm_sqrt_ps(cx * cx + cy * cy + cz * cz);
-      const Vier kehrwert = 1.0f / laenge;
-      const auto gueltig = laenge > 1e-12f;
-      Vier nx = gueltig ? kehrwert * cx : Vier{}, ny = gueltig ? kehrwert * cy : Vier{},
-           nz = gueltig ? kehrwert * cz : Vier{};
-      const auto innen = nx * (p.x - m.x) + ny * (p.y - m.y) + nz * (p.z - m.z) < 0;
-      nx = innen ? -nx : nx;
-      ny = innen ? -ny : ny;
-      nz = innen ? -nz : nz;
-      for (int k = 0; k < 4; ++k) reihe[j + k].normale = Vec3{nx[k], ny[k], nz[k]};
+    for (; j + 4 <= segmente; j += 4) four_normals(reihe, nach, vor, j, m);
+    // The rest of the row's inside as one more group of four ending at its last inner vertex:
+    // the vertices it does again get the same bits again.
+    if (j < segmente && segmente >= 5) {
+      four_normals(reihe, nach, vor, segmente - 4, m);
+      j = segmente;
     }
     for (; j < segmente; ++j) reihe[j].normale = grid_normal(e, erste, reihen, segmente, r, j, m);
     reihe[0].normale = grid_normal(e, erste, reihen, segmente, r, 0, m);
@@ -221,11 +225,14 @@ void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, s
                 std::uint32_t segmente, float exponent, std::uint32_t material) {
   const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
   const Faktoren& u = superellipse(segmente, exponent);
+  // Grown once and written in place: a figure has thousands of vertices every frame.
+  ecken.resize(erste + ringe.size() * (segmente + 1));
+  Ecke* ziel = ecken.data() + erste;
   for (const Ring& ring : ringe) {
     const Vec3 seite = ring_side(ring);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      ecken.push_back({outline(ring, seite, u.c[j], u.s[j]), {}, material,
-                            {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}});
+      *ziel++ = {outline(ring, seite, u.c[j], u.s[j]), {}, material,
+                 {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}};
     }
   }
   const std::uint32_t reihen = static_cast<std::uint32_t>(ringe.size());
@@ -260,12 +267,12 @@ void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, 
   const std::uint32_t erste = static_cast<std::uint32_t>(ecken.size());
   const Faktoren& u = superellipse(segmente, exponent);
   const Faktoren& breite = factors(ringe, exponent, PI);  // latitude rows from the top down
-  std::vector<bool>& am_boden = vorrat().am_boden;
-  std::vector<float>& boeden = vorrat().boeden;
-  am_boden.clear();
+  std::vector<float>& boeden = floor_heights();
   boeden.clear();
   for (std::uint32_t j = 0; j <= segmente; ++j)
     boeden.push_back(boden(static_cast<float>(j) / static_cast<float>(segmente) * ZWEI_PI));
+  ecken.resize(erste + std::size_t{ringe + 1} * (segmente + 1));
+  Ecke* ziel = ecken.data() + erste;
   for (std::uint32_t i = 0; i <= ringe; ++i) {
     const float c = breite.c[i];
     const float s = breite.s[i];
@@ -273,8 +280,7 @@ void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, 
       const float f = boeden[j];
       const float y = std::max(c, f);
       const Vec3 p = mitte + y * oben + s * u.c[j] * vorn + s * u.s[j] * seite;
-      ecken.push_back({p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}});
-      am_boden.push_back(c < f);
+      *ziel++ = {p, {}, material, {static_cast<float>(j) / static_cast<float>(segmente), y}};
     }
   }
   const Vec3 hoch = normalize_or(oben, OBEN);
@@ -282,10 +288,9 @@ void closed_blob(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, 
   grid_normals(ecken, erste, reihen, segmente, [&](std::uint32_t) { return mitte; });
   for (std::uint32_t i = 0; i < reihen; ++i) {
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      const std::uint32_t k = i * (segmente + 1) + j;
-      Vec3& n = ecken[erste + k].normale;
+      Vec3& n = ecken[erste + i * (segmente + 1) + j].normale;
       if (i == 0) n = hoch;
-      else if (i == ringe || am_boden[k]) n = -hoch;
+      else if (i == ringe || breite.c[i] < boeden[j]) n = -hoch;  // the flat floor
     }
   }
   join_rows(indizes, erste, reihen, segmente);
