@@ -84,13 +84,20 @@ TEST(SceneSession, NoFrameOfTheSceneBeforeIsPresentedOnceTheNextTitleIsUp) {
   std::vector<const BildKopie*> presented;
   std::atomic<bool> presenting{false};
   std::thread presenter([&] {
-    run_presenter_loop(slot, 1000, [&](const BildKopie& frame) {
-      presenting = true;
-      std::this_thread::sleep_for(50ms);
-      std::lock_guard guard(lock);
-      presented.push_back(&frame);
-      return Darstellung::gezeigt;
-    });
+    run_presenter_loop(
+        slot, 1000,
+        [&](const BildKopie& frame) {
+          presenting = true;
+          std::this_thread::sleep_for(50ms);
+          std::lock_guard guard(lock);
+          presented.push_back(&frame);
+          return Darstellung::gezeigt;
+        },
+        [&] {
+          std::lock_guard guard(lock);
+          presented.push_back(nullptr);  // the scene area's colour
+          return Darstellung::gezeigt;
+        });
   });
   const auto drawn = [&] {
     std::lock_guard guard(lock);
@@ -108,7 +115,7 @@ TEST(SceneSession, NoFrameOfTheSceneBeforeIsPresentedOnceTheNextTitleIsUp) {
   session.scene_starts([&] { at_title = drawn(); }, &slot);
   const auto next_scene = std::make_shared<const BildKopie>();
   hand_frame_to_presenter(slot, next_scene);
-  while (drawn().size() < 2) std::this_thread::sleep_for(1ms);
+  while (drawn().size() < 3) std::this_thread::sleep_for(1ms);
 
   {
     auto guard = slot.lock.lock();
@@ -117,9 +124,11 @@ TEST(SceneSession, NoFrameOfTheSceneBeforeIsPresentedOnceTheNextTitleIsUp) {
   }
   wake_by_address_all(slot.weckwort);
   presenter.join();
-  // The frame being presented finished before the title; the waiting one never came.
-  EXPECT_EQ(at_title, std::vector<const BildKopie*>{on_screen.get()});
-  EXPECT_EQ(drawn(), (std::vector<const BildKopie*>{on_screen.get(), next_scene.get()}));
+  // The frame being presented finished before the title and the colour followed it through the
+  // same presenter; the waiting one never came; the blank is not counted as a frame.
+  EXPECT_EQ(at_title, (std::vector<const BildKopie*>{on_screen.get(), nullptr}));
+  EXPECT_EQ(drawn(), (std::vector<const BildKopie*>{on_screen.get(), nullptr, next_scene.get()}));
+  EXPECT_EQ(presented_count(slot), 2u);
 }
 
 // The measuring parts' slot stays for them; scene events pass it by.

@@ -140,6 +140,23 @@ TEST_F(PresenterUnderXvfb, FramesReachTheWindowAndTheRunnerGetsThemBack) {
   EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
 }
 
+// Between two scenes the presenter itself covers the last frame with the scene area's colour,
+// after every frame it took, and does not count that as a frame.
+TEST_F(PresenterUnderXvfb, BlankingShowsTheSceneAreaColourAfterTheLastFrame) {
+  auto gestartet = start_window_presenter(*geraet_, fenster_.fenster());
+  ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();
+  Anzeiger& a = **gestartet;
+  hand_frame(a, {1, 0, 0, 1});
+  ASSERT_TRUE(wait_presented(a, 0));
+  hand_frame(a, {0, 1, 0, 1});  // not taken yet: the blank replaces it
+  const std::uint64_t bisher = presented_count(*a.zustand);
+  EXPECT_TRUE(blank_scene_area(*a.zustand, 30s));
+  EXPECT_TRUE(window_shows(160, 90, {0x0B, 0x0F, 0x16}));
+  EXPECT_TRUE(window_shows(2, 177, {0x0B, 0x0F, 0x16}));
+  EXPECT_LE(presented_count(*a.zustand), bisher + 1);  // at most the green one already taken
+  EXPECT_FALSE(take_gpu_error(*geraet_).has_value());
+}
+
 TEST_F(PresenterUnderXvfb, AResizeInTheMiddleOfASceneKeepsFramesComing) {
   auto gestartet = start_window_presenter(*geraet_, fenster_.fenster());
   ASSERT_TRUE(gestartet.ok()) << gestartet.fehler();

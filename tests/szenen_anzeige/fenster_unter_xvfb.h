@@ -12,12 +12,15 @@ namespace quorvalen {
 
 class FensterUnterXvfb {
  public:
+  // The scene area's colour the window gives the presenter.
+  static constexpr std::uint32_t BACKGROUND = 0x0B0F16;
+
   // False when Xvfb or the window did not come up.
   bool open() {
     if (xvfb_.display().empty()) return false;
     x11_ = std::make_unique<X11Fenster>(xvfb_.display(), 320, 180);
     if (!x11_->offen()) return false;
-    fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60);
+    fenster_ = std::make_shared<SzenenFenster>(x11_->display(), x11_->kind(), 320, 180, 60, BACKGROUND);
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "plattform/address_wait.h"
@@ -45,6 +46,16 @@ std::string size_text(std::uint32_t breite, std::uint32_t hoehe) {
 bool is_srgb(WGPUTextureFormat format) {
   // Surfaces offer no compressed formats.
   return format == WGPUTextureFormat_RGBA8UnormSrgb || format == WGPUTextureFormat_BGRA8UnormSrgb;
+}
+
+// A 0x00RRGGBB colour as the clear value that stores exactly those bytes in `format`.
+WGPUColor clear_colour(std::uint32_t rgb, WGPUTextureFormat format) {
+  const auto channel = [&](int shift) {
+    const double c = ((rgb >> shift) & 0xFF) / 255.0;
+    if (!is_srgb(format)) return c;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return {channel(16), channel(8), channel(0), 1};
 }
 
 // Paces the presenter to the display: sleeps until the next refresh tick counted from `anfang`.
@@ -105,18 +116,53 @@ Darstellung present_frame(AnzeigeKontext& k, const SzenenFenster& fenster, const
   return Darstellung::gezeigt;
 }
 
+// Presents the window's scene-area colour over the whole surface.
+Darstellung present_blank(AnzeigeKontext& k, const SzenenFenster& fenster) {
+  const auto& w = wgpu();
+  WGPUSurfaceTexture flaeche{};
+  w.wgpuSurfaceGetCurrentTexture(k.surface.get(), &flaeche);
+  const gpu::Texture textur(flaeche.texture);
+  if (flaeche.status != WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal &&
+      flaeche.status != WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal)
+    return Darstellung::fehlgeschlagen;
+  const gpu::TextureView ziel = default_view(textur);
+  WGPUCommandEncoderDescriptor ed{};
+  ed.label = view("leeren");
+  gpu::CommandEncoder encoder(w.wgpuDeviceCreateCommandEncoder(k.device, &ed));
+  const WGPURenderPassColorAttachment farbe =
+      cleared_attachment(ziel.get(), clear_colour(fenster.background(), k.konfiguration.format));
+  WGPURenderPassDescriptor pd{};
+  pd.label = view("leeren");
+  pd.colorAttachmentCount = 1;
+  pd.colorAttachments = &farbe;
+  gpu::RenderPass pass(w.wgpuCommandEncoderBeginRenderPass(encoder.get(), &pd));
+  w.wgpuRenderPassEncoderEnd(pass.get());
+  const gpu::CommandBuffer befehle = gpu::finish(encoder);
+  WGPUCommandBuffer puffer = befehle.get();
+  w.wgpuQueueSubmit(k.queue, 1, &puffer);
+  w.wgpuSurfacePresent(k.surface.get());
+  return Darstellung::gezeigt;
+}
+
 void run_presenter_thread(const std::shared_ptr<AnzeigeKontext>& kontext, AnzeigerZustand& zustand,
                           const SzenenFenster& fenster) {
-  run_presenter_loop(zustand, fenster.refresh_rate(), [&](const BildKopie& bild) {
-    std::lock_guard kontext_guard(kontext->lock);
-    return present_frame(*kontext, fenster, bild);
-  });
+  run_presenter_loop(
+      zustand, fenster.refresh_rate(),
+      [&](const BildKopie& bild) {
+        std::lock_guard kontext_guard(kontext->lock);
+        return present_frame(*kontext, fenster, bild);
+      },
+      [&] {
+        std::lock_guard kontext_guard(kontext->lock);
+        return present_blank(*kontext, fenster);
+      });
 }
 
 }  // namespace
 
 void run_presenter_loop(AnzeigerZustand& zustand, std::uint32_t bildrate_hz,
-                        const std::function<Darstellung(const BildKopie&)>& present) {
+                        const std::function<Darstellung(const BildKopie&)>& present,
+                        const std::function<Darstellung()>& blank) {
   timespec anfang{};
   clock_gettime(CLOCK_MONOTONIC, &anfang);
   for (;;) {
@@ -125,25 +171,29 @@ void run_presenter_loop(AnzeigerZustand& zustand, std::uint32_t bildrate_hz,
       {
         auto guard = zustand.lock.lock();
         if (zustand.stopp) return;
-        if (zustand.wartend) break;
+        if (zustand.wartend || zustand.leeren) break;
         gesehen = zustand.weckwort.load();
       }
       wait_on_address(zustand.weckwort, gesehen);
     }
     wait_for_next_tick(anfang, bildrate_hz);
     std::shared_ptr<const BildKopie> bild;
+    bool leer = false;
     {
       auto guard = zustand.lock.lock();
       if (zustand.stopp) return;
-      bild = std::move(zustand.wartend);
+      leer = std::exchange(zustand.leeren, false);
+      if (!leer) bild = std::move(zustand.wartend);
       zustand.wartend.reset();
-      zustand.haelt_bild = bild != nullptr;
+      zustand.haelt_bild = leer || bild != nullptr;
     }
-    if (!bild) continue;
-    const Darstellung ausgang = present(*bild);
+    if (!leer && !bild) continue;
+    const Darstellung ausgang = leer ? blank() : present(*bild);
     {
       auto guard = zustand.lock.lock();
-      if (ausgang == Darstellung::gezeigt) {
+      if (leer) {
+        // Not a frame of a scene: counts neither as shown nor as failed.
+      } else if (ausgang == Darstellung::gezeigt) {
         zustand.fehlschlaege_in_folge = 0;
         ++zustand.dargestellt;
       } else if (ausgang == Darstellung::fehlgeschlagen) {
@@ -336,7 +386,7 @@ bool wait_for_hand_back(AnzeigerZustand& zustand, std::chrono::milliseconds fris
     std::uint32_t gesehen;
     {
       auto guard = zustand.lock.lock();
-      if (!zustand.haelt_bild) return true;
+      if (!zustand.haelt_bild && !zustand.leeren) return true;
       gesehen = zustand.weckwort.load();
     }
     const auto rest = ende - std::chrono::steady_clock::now();
@@ -350,6 +400,17 @@ bool withdraw_frames(AnzeigerZustand& zustand, std::chrono::milliseconds frist) 
     auto guard = zustand.lock.lock();
     zustand.wartend.reset();
   }
+  return wait_for_hand_back(zustand, frist);
+}
+
+bool blank_scene_area(AnzeigerZustand& zustand, std::chrono::milliseconds frist) {
+  {
+    auto guard = zustand.lock.lock();
+    zustand.wartend.reset();
+    zustand.leeren = true;
+    zustand.weckwort.fetch_add(1);
+  }
+  wake_by_address_all(zustand.weckwort);
   return wait_for_hand_back(zustand, frist);
 }
 

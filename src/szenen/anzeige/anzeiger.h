@@ -44,6 +44,7 @@ struct AnzeigerZustand {
   bool stopp = false;
   bool fehlgeschlagen = false;  // a present failed; cleared by the runner
   bool haelt_bild = false;      // the thread holds a frame it took
+  bool leeren = false;          // the thread is to present the scene area's colour next
   // Bumped by each hand-over and stop (wakes the thread) and by the thread when it has
   // finished with a taken frame (wakes a runner waiting for the hand-back).
   std::atomic<std::uint32_t> weckwort{0};
@@ -96,9 +97,11 @@ enum class Darstellung { gezeigt, uebersprungen, fehlgeschlagen };
 
 // The presenter thread's body: waits for a handed frame, waits for the next refresh tick,
 // takes the newest frame, presents it with `present`, counts the outcome and hands back;
-// returns once the stop flag is set.
+// returns once the stop flag is set. A blank asked for is presented with `blank` instead of
+// the frames waiting then, and is not counted as a frame.
 void run_presenter_loop(AnzeigerZustand& zustand, std::uint32_t bildrate_hz,
-                        const std::function<Darstellung(const BildKopie&)>& present);
+                        const std::function<Darstellung(const BildKopie&)>& present,
+                        const std::function<Darstellung()>& blank);
 
 // Configures the scene window's surface for the scene device, makes the copy pipeline "kopie"
 // and starts the presenter thread. Errors: "the window offers no surface" (no window), the window's surface
@@ -120,8 +123,8 @@ std::uint64_t presented_count(AnzeigerZustand& zustand);
 // More than 59 presents in a row failed; false when the slot's lock is poisoned.
 bool presenter_stalled(AnzeigerZustand& zustand);
 
-// Waits until the thread has finished with a frame it took, at most `frist`; true when it holds
-// none (any more).
+// Waits until the thread has finished with a frame it took and with a blank asked for, at most
+// `frist`; true when it holds none (any more).
 bool wait_for_hand_back(AnzeigerZustand& zustand, std::chrono::milliseconds frist);
 
 // How long a runner waits for the thread to finish with a frame it took.
@@ -130,6 +133,11 @@ inline constexpr std::chrono::milliseconds HAND_BACK_WAIT{2000};
 // Drops the frame not yet taken and waits, at most `frist`, until the thread has finished with
 // one it took: after a true answer nothing handed so far reaches the window.
 bool withdraw_frames(AnzeigerZustand& zustand, std::chrono::milliseconds frist);
+
+// As withdraw_frames, and the thread then presents the scene area's colour: through the same
+// surface, so that no earlier frame can still reach the window after it. True when done within
+// `frist`.
+bool blank_scene_area(AnzeigerZustand& zustand, std::chrono::milliseconds frist);
 
 // Before a scene's build: when the window's size changed or a present failed, configures the
 // surface for the window's size, drops the pending frame and the copies, clears the failed flag

@@ -12,8 +12,12 @@ std::uint64_t size_cell(std::uint32_t breite, std::uint32_t hoehe) {
 }  // namespace
 
 SzenenFenster::SzenenFenster(void* display, std::uint64_t fenster, std::uint32_t breite, std::uint32_t hoehe,
-                             std::uint32_t bildrate_hz)
-    : display_(display), fenster_(fenster), groesse_(size_cell(breite, hoehe)), bildrate_hz_(bildrate_hz) {}
+                             std::uint32_t bildrate_hz, std::uint32_t hintergrund)
+    : display_(display),
+      fenster_(fenster),
+      groesse_(size_cell(breite, hoehe)),
+      bildrate_hz_(bildrate_hz),
+      hintergrund_(hintergrund) {}
 
 Ergebnis<gpu::Surface> SzenenFenster::create_window_surface(WGPUInstance instance) const {
   WGPUSurfaceSourceXlibWindow quelle{};

@@ -16,9 +16,9 @@ namespace quorvalen {
 class SzenenFenster {
  public:
   // display: the Xlib Display*; fenster: the child window's XID. bildrate_hz: the display's
-  // refresh rate, 0 when unknown.
+  // refresh rate, 0 when unknown. hintergrund: the scene area's colour as 0x00RRGGBB.
   SzenenFenster(void* display, std::uint64_t fenster, std::uint32_t breite, std::uint32_t hoehe,
-                std::uint32_t bildrate_hz = 0);
+                std::uint32_t bildrate_hz = 0, std::uint32_t hintergrund = 0);
 
   // A GPU surface on the window; the error reads "no surface: " and the reason.
   Ergebnis<gpu::Surface> create_window_surface(WGPUInstance instance) const;
@@ -30,11 +30,15 @@ class SzenenFenster {
   // Refresh ticks per second the presenter paces itself to: 60 when unknown.
   std::uint32_t refresh_rate() const;
 
+  // The colour the window shows where no scene is drawn, 0x00RRGGBB.
+  std::uint32_t background() const { return hintergrund_; }
+
  private:
   void* display_;
   std::uint64_t fenster_;
   std::atomic<std::uint64_t> groesse_;  // width << 32 | height
   std::uint32_t bildrate_hz_;
+  std::uint32_t hintergrund_;
 };
 
 }  // namespace quorvalen

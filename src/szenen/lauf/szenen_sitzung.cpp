@@ -6,9 +6,11 @@ namespace quorvalen {
 
 std::shared_ptr<SzenenFenster> SzenenSitzung::scene_starts(const std::function<void()>& announce,
                                                            AnzeigerZustand* shown) {
-  // The window blanks the child window when the title is up; no frame of the scene before may
-  // follow. A presenter that does not give its frame back in time cannot be held longer.
-  if (shown != nullptr) withdraw_frames(*shown, HAND_BACK_WAIT);
+  // No frame of the scene before may follow the next title. The presenter itself shows the
+  // scene area's colour after its last frame: a frame it already passed on may reach the window
+  // later than the window's own clearing would. A presenter that does not give its frame back in
+  // time cannot be held longer.
+  if (shown != nullptr) blank_scene_area(*shown, HAND_BACK_WAIT);
   std::uint64_t before = 0;
   {
     std::lock_guard guard(lock_);

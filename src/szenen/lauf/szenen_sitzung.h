@@ -44,7 +44,8 @@ class SzenenSitzung {
   // The runner's side of a scene shown in the window: `announce` tells the window that the
   // scene starts, and the answer is the child window the window then shows it in; none when
   // it made none, or gave no answer within the wait. `shown`: the presenter still showing the
-  // scene before, which presents none of its frames once the window shows the new title.
+  // scene before, which shows the scene area's colour and none of its frames once the window
+  // shows the new title.
   std::shared_ptr<SzenenFenster> scene_starts(const std::function<void()>& announce, AnzeigerZustand* shown = nullptr);
 
   // The window's side: the child window as it is now (none: no child window).
