@@ -27,8 +27,11 @@ void add_burst_lamps(Lampenliste& lampen, float t) {
   for (std::size_t k = 0; k < PLAETZE; ++k) hell[k] = burst_lamp_brightness(t - slots[k].mitte[3]);
   std::array<std::size_t, PLAETZE> reihe{};
   std::iota(reihe.begin(), reihe.end(), 0);
-  // Brightest first; equal values keep the lower slot first.
-  std::stable_sort(reihe.begin(), reihe.end(), [&](std::size_t a, std::size_t b) { return hell[a] > hell[b]; });
+  // Brightest first; equal values keep the lower slot first. Only the two lamps are needed, and
+  // a stable sort would ask for a buffer every frame.
+  std::partial_sort(reihe.begin(), reihe.begin() + 2, reihe.end(), [&](std::size_t a, std::size_t b) {
+    return hell[a] > hell[b] || (hell[a] == hell[b] && a < b);
+  });
   for (std::size_t i = 0; i < 2; ++i) {
     const Ausbruch& a = slots[reihe[i]];
     const float h = 400.0f * hell[reihe[i]];
