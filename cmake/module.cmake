@@ -31,6 +31,9 @@ function(quorvalen_unit_tests)
   add_executable(${T_NAME} ${sources})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
+  # The test code itself builds about a third faster with less optimisation, and nothing in it is
+  # timed; the code under test keeps its flags.
+  target_compile_options(${T_NAME} PRIVATE -O1)
   # How many times longer than usual a test may take in this tree (4 in the sanitizer trees):
   # a test's own long waits grow by it as its time limit does.
   math(EXPR time_factor "${QUORVALEN_TEST_TIMEOUT} / 300")
