@@ -73,8 +73,9 @@ void wait_for_next_tick(const timespec& anfang, std::uint32_t bildrate) {
 
 void configure(AnzeigeKontext& k) { wgpu().wgpuSurfaceConfigure(k.surface.get(), &k.konfiguration); }
 
-// Draws the frame onto the surface's current texture with the "kopie" pass and presents it.
-Darstellung present_frame(AnzeigeKontext& k, const SzenenFenster& fenster, const BildKopie& bild) {
+// Presents one pass on the surface's current texture: cleared to `farbe`, with the frame copied
+// over it by the "kopie" pipeline when there is one.
+Darstellung present_pass(AnzeigeKontext& k, const SzenenFenster& fenster, WGPUColor farbe, const BildKopie* bild) {
   const auto& w = wgpu();
   const auto [breite, hoehe] = fenster.window_size();
   if (breite != k.konfiguration.width || hoehe != k.konfiguration.height) {
@@ -96,46 +97,21 @@ Darstellung present_frame(AnzeigeKontext& k, const SzenenFenster& fenster, const
       return Darstellung::fehlgeschlagen;
   }
   const gpu::TextureView ziel = default_view(textur);
+  const std::string_view name = bild != nullptr ? "kopie" : "leeren";
   WGPUCommandEncoderDescriptor ed{};
-  ed.label = view("kopie");
+  ed.label = view(name);
   gpu::CommandEncoder encoder(w.wgpuDeviceCreateCommandEncoder(k.device, &ed));
-  const WGPURenderPassColorAttachment farbe = cleared_attachment(ziel.get(), {0, 0, 0, 1});
+  const WGPURenderPassColorAttachment anhang = cleared_attachment(ziel.get(), farbe);
   WGPURenderPassDescriptor pd{};
-  pd.label = view("kopie");
+  pd.label = view(name);
   pd.colorAttachmentCount = 1;
-  pd.colorAttachments = &farbe;
+  pd.colorAttachments = &anhang;
   gpu::RenderPass pass(w.wgpuCommandEncoderBeginRenderPass(encoder.get(), &pd));
-  w.wgpuRenderPassEncoderSetPipeline(pass.get(), k.kopie.get());
-  w.wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, bild.gruppe.get(), 0, nullptr);
-  w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-  w.wgpuRenderPassEncoderEnd(pass.get());
-  const gpu::CommandBuffer befehle = gpu::finish(encoder);
-  WGPUCommandBuffer puffer = befehle.get();
-  w.wgpuQueueSubmit(k.queue, 1, &puffer);
-  w.wgpuSurfacePresent(k.surface.get());
-  return Darstellung::gezeigt;
-}
-
-// Presents the window's scene-area colour over the whole surface.
-Darstellung present_blank(AnzeigeKontext& k, const SzenenFenster& fenster) {
-  const auto& w = wgpu();
-  WGPUSurfaceTexture flaeche{};
-  w.wgpuSurfaceGetCurrentTexture(k.surface.get(), &flaeche);
-  const gpu::Texture textur(flaeche.texture);
-  if (flaeche.status != WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal &&
-      flaeche.status != WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal)
-    return Darstellung::fehlgeschlagen;
-  const gpu::TextureView ziel = default_view(textur);
-  WGPUCommandEncoderDescriptor ed{};
-  ed.label = view("leeren");
-  gpu::CommandEncoder encoder(w.wgpuDeviceCreateCommandEncoder(k.device, &ed));
-  const WGPURenderPassColorAttachment farbe =
-      cleared_attachment(ziel.get(), clear_colour(fenster.background(), k.konfiguration.format));
-  WGPURenderPassDescriptor pd{};
-  pd.label = view("leeren");
-  pd.colorAttachmentCount = 1;
-  pd.colorAttachments = &farbe;
-  gpu::RenderPass pass(w.wgpuCommandEncoderBeginRenderPass(encoder.get(), &pd));
+  if (bild != nullptr) {
+    w.wgpuRenderPassEncoderSetPipeline(pass.get(), k.kopie.get());
+    w.wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, bild->gruppe.get(), 0, nullptr);
+    w.wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  }
   w.wgpuRenderPassEncoderEnd(pass.get());
   const gpu::CommandBuffer befehle = gpu::finish(encoder);
   WGPUCommandBuffer puffer = befehle.get();
@@ -150,11 +126,12 @@ void run_presenter_thread(const std::shared_ptr<AnzeigeKontext>& kontext, Anzeig
       zustand, fenster.refresh_rate(),
       [&](const BildKopie& bild) {
         std::lock_guard kontext_guard(kontext->lock);
-        return present_frame(*kontext, fenster, bild);
+        return present_pass(*kontext, fenster, {0, 0, 0, 1}, &bild);
       },
       [&] {
         std::lock_guard kontext_guard(kontext->lock);
-        return present_blank(*kontext, fenster);
+        return present_pass(*kontext, fenster, clear_colour(fenster.background(), kontext->konfiguration.format),
+                            nullptr);
       });
 }
 
