@@ -40,8 +40,7 @@ class BildZeiten {
                   quantile(ms_, 1.0), static_cast<double>(eigene_) / n, static_cast<double>(bibliothek_) / n);
     return zeile;
   }
-  static constexpr const char* HEADER =
-      "cpu ms/frame median\tp95\tmax\tallocations/frame: own code\tgraphics library";
+  static constexpr const char* HEADER = "cpu ms/frame median\tp95\tmax\tallocations/frame: own code\tgraphics library";
 
  private:
   std::vector<double> ms_;

@@ -56,8 +56,12 @@ quorvalen::Allokationen quorvalen::thread_allocations() {
 #define RUFER __builtin_return_address(0)
 void* operator new(std::size_t n) { return counted_or_throw(n, 0, RUFER); }
 void* operator new[](std::size_t n) { return counted_or_throw(n, 0, RUFER); }
-void* operator new(std::size_t n, std::align_val_t a) { return counted_or_throw(n, static_cast<std::size_t>(a), RUFER); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_or_throw(n, static_cast<std::size_t>(a), RUFER); }
+void* operator new(std::size_t n, std::align_val_t a) {
+  return counted_or_throw(n, static_cast<std::size_t>(a), RUFER);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return counted_or_throw(n, static_cast<std::size_t>(a), RUFER);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0, RUFER); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0, RUFER); }
 void operator delete(void* p) noexcept { std::free(p); }

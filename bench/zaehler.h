@@ -10,7 +10,7 @@
 namespace quorvalen {
 
 struct Allokationen {
-  std::uint64_t eigene = 0;     // asked for by the program's own code
+  std::uint64_t eigene = 0;      // asked for by the program's own code
   std::uint64_t bibliothek = 0;  // asked for by the graphics library
 };
 

@@ -57,8 +57,10 @@ int main() {
   std::array<Vec3, RAEDER> naben;
   for (std::size_t k = 0; k < RAEDER; ++k) naben[k] = welt->car.teile[1 + k].drehpunkt;
   Aufnahme aufnahme;
+  // clang-format off
   aufnahme.wetter = Wetter{48, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f},
                            {0.2f, 0.2f, 0.2f}, {0.6f, 0.7f, 0.85f}, 0.0005f, 0.3f, 0, 0.62f};
+  // clang-format on
   aufnahme.schatten_halbe_groesse = 22;
   BildZeiten zeiten;
   for (int i = 0; i < 40; ++i) {
@@ -79,6 +81,7 @@ int main() {
     else zeiten.measure(bild);
     g.device->wait_idle();  // not counted: the GPU's work, not the recording
   }
-  std::printf("record one frame (targets: median <= 0.3 ms, no allocations)\t%s\n\t%s\n", BildZeiten::HEADER, zeiten.row().c_str());
+  std::printf("record one frame (targets: median <= 0.3 ms, no allocations)\t%s\n\t%s\n", BildZeiten::HEADER,
+              zeiten.row().c_str());
   return 0;
 }

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--dump-compress-input" && i + 1 < argc) {
       auto input = make_compress_input();
-      std::ofstream(argv[++i], std::ios::binary).write(reinterpret_cast<const char*>(input.get()), COMPRESS_INPUT_BYTES);
+      std::ofstream(argv[++i], std::ios::binary)
+          .write(reinterpret_cast<const char*>(input.get()), COMPRESS_INPUT_BYTES);
       continue;
     }
     wanted.push_back(arg);
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   const CpuTopology topology = narrow_cpu_topology(detect_cpu_topology(), allowed_processors());
   std::optional<AffinityGuard> pin =
       topology.empty() ? std::nullopt : bind_current_thread(topology.front().group, topology.front().lead_processor);
-  const int cpu = pin ? static_cast<int>(topology.front().group) * 64 + static_cast<int>(topology.front().lead_processor) : -1;
+  const int cpu =
+      pin ? static_cast<int>(topology.front().group) * 64 + static_cast<int>(topology.front().lead_processor) : -1;
   std::printf("#cpu\t%d\n", cpu);
   for (const CpuKernelRow& row : CPU_KERNELS) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.name) == wanted.end()) continue;
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
       continue;
     }
     CoreResult r = run_kernel(*kern, "1t", Geruest{}, pin.has_value());
-    std::printf("%s\t%.6g\t%s\t%.4f\t%.4f\t%s\t%llu\n", r.core.c_str(), r.median, r.unit.c_str(), r.mad_rel, r.range_rel,
-                r.stable ? "stabil" : "unstabil", static_cast<unsigned long long>(r.params.working_set_kb.value_or(0)));
+    std::printf("%s\t%.6g\t%s\t%.4f\t%.4f\t%s\t%llu\n", r.core.c_str(), r.median, r.unit.c_str(), r.mad_rel,
+                r.range_rel, r.stable ? "stabil" : "unstabil",
+                static_cast<unsigned long long>(r.params.working_set_kb.value_or(0)));
     std::fflush(stdout);
   }
   return 0;

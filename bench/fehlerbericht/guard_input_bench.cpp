@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
   std::printf("one line of %zu MiB:\t%.2f s\t%zu line(s) handed on\tpeak %.1f MiB (%.1f MiB at start)\n", mib, huge_s,
               huge_lines, peak_mib(), before);
   std::string lines;
-  for (int i = 0; i < 512; ++i) lines += R"({"s":12.5,"t":"line","x":"CPU-Kern cpu_branch_1t, Wiederholung 3 von 5"})" "\n";
+  for (int i = 0; i < 512; ++i)
+    lines += R"({"s":12.5,"t":"line","x":"CPU-Kern cpu_branch_1t, Wiederholung 3 von 5"})"
+             "\n";
   const std::size_t repeats = mib * 1048576 / lines.size();
   const auto [many_s, many_lines] = feed(lines, repeats, "");
   std::printf("%zu ordinary lines (%zu MiB):\t%.2f s\tpeak %.1f MiB\n", many_lines, mib, many_s, peak_mib());

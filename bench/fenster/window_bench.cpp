@@ -28,7 +28,9 @@ using namespace quorvalen;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 struct Figures {
   std::vector<double> values;
@@ -39,11 +41,10 @@ struct Figures {
   }
 };
 
-std::map<std::string, std::string> environment_for(const std::string& display, const fs::path& home, bool software_gpu) {
-  std::map<std::string, std::string> env = {{"DISPLAY", display},
-                                            {"LOCALAPPDATA", home.string()},
-                                            {"HOME", home.string()},
-                                            {"TMPDIR", home.string()}};
+std::map<std::string, std::string> environment_for(const std::string& display, const fs::path& home,
+                                                   bool software_gpu) {
+  std::map<std::string, std::string> env = {
+      {"DISPLAY", display}, {"LOCALAPPDATA", home.string()}, {"HOME", home.string()}, {"TMPDIR", home.string()}};
   if (software_gpu) env["QUORVALEN_TEST_SOFTWARE_GPU"] = "1";
   return env;
 }
@@ -91,8 +92,8 @@ void measure(const std::string& display, bool software_gpu, int starts, int clic
       }
       if (expected) {
         auto band = x.grab(*window, 0, 72, expected->canvas.width, 50);
-        shown = band && band->pixels == test_support::region(expected->canvas, 0, 72,
-                                                             static_cast<int>(expected->canvas.width), 50);
+        shown = band && band->pixels ==
+                            test_support::region(expected->canvas, 0, 72, static_cast<int>(expected->canvas.width), 50);
       }
       if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -130,8 +131,9 @@ void measure(const std::string& display, bool software_gpu, int starts, int clic
   std::printf("  card-list helper alone      median %7.1f ms   max %7.1f ms\n", helper.at(0.5), helper.at(1.0));
   std::printf("  start to Ready screen       median %7.1f ms   max %7.1f ms\n", ready.at(0.5), ready.at(1.0));
   std::printf("  Ready minus helper          median %7.1f ms   (target < 1000 ms)\n", ready.at(0.5) - helper.at(0.5));
-  std::printf("  click to redrawn frame      median %7.2f ms   p95 %7.2f ms   max %7.2f ms   (target < 20 ms, %zu clicks)\n",
-              latency.at(0.5), latency.at(0.95), latency.at(1.0), latency.values.size());
+  std::printf(
+      "  click to redrawn frame      median %7.2f ms   p95 %7.2f ms   max %7.2f ms   (target < 20 ms, %zu clicks)\n",
+      latency.at(0.5), latency.at(0.95), latency.at(1.0), latency.values.size());
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   Buehne& buehne = bank->buehne;
   Jet jet(g, buehne, Einstellung{});
   constexpr std::uint32_t B = 640, H = 360;
-  const gpu::Texture ausgabe = make_texture(g.device->get(), "ausgabe", B, H, WGPUTextureFormat_RGBA8Unorm,
-                                            WGPUTextureUsage_RenderAttachment);
+  const gpu::Texture ausgabe =
+      make_texture(g.device->get(), "ausgabe", B, H, WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_RenderAttachment);
   const gpu::TextureView sicht = default_view(ausgabe);
   std::optional<ZeitstempelStand> stand;
   if (g.timestamps) stand = make_timestamp_state(g);

@@ -40,7 +40,7 @@ bool in_box(Vec3 l, float r, float margin) {
 struct Touches {
   uint64_t steps = 0;
   uint64_t predicted_inside = 0, max_predicted_inside = 0;  // before the contact solve
-  uint64_t on_faces = 0, max_on_faces = 0;                   // after the step, within 1 cm of the box
+  uint64_t on_faces = 0, max_on_faces = 0;                  // after the step, within 1 cm of the box
 
   void add(const Kies& k, const CarCollider& c) {
     uint64_t inside = 0, near = 0;
@@ -63,8 +63,8 @@ struct Touches {
 // its floor, where the box's bottom face keeps the bed out of it anyway.
 bool in_body_mesh_box(Vec3 l) {
   const WagenTeil& body = fixture::world().car.teile[0];
-  return l.y > BOX_BOTTOM + 0.05f && l.x > body.kasten_min.x && l.x < body.kasten_max.x && l.y > body.kasten_min.y && l.y < body.kasten_max.y &&
-         l.z > body.kasten_min.z && l.z < body.kasten_max.z;
+  return l.y > BOX_BOTTOM + 0.05f && l.x > body.kasten_min.x && l.x < body.kasten_max.x && l.y > body.kasten_min.y &&
+         l.y < body.kasten_max.y && l.z > body.kasten_min.z && l.z < body.kasten_max.z;
 }
 
 void report(const Kies& k, float t, const Touches& touches) {
@@ -96,27 +96,28 @@ void report(const Kies& k, float t, const Touches& touches) {
     if (ahead > -p.w && ahead < 1.0f && beside) heap_front = std::fmax(heap_front, l.y);
   }
   const double steps = static_cast<double>(std::max<uint64_t>(touches.steps, 1));
-  std::printf("%5.2f %6.2f %6.2f %7.2f %8llu %8llu %8llu %8llu %8.3f %8.3f %9.3f %9llu %8.1f %6llu %8.1f %6llu %7llu\n", t,
-              c.speed, travelled, slide_yaw(k.path, t) * 57.29578f, static_cast<unsigned long long>(near_mid),
-              static_cast<unsigned long long>(riding),
-              static_cast<unsigned long long>(near_top), static_cast<unsigned long long>(on_roof), highest_near,
-              highest_world, heap_front, static_cast<unsigned long long>(moving),
-              static_cast<double>(touches.predicted_inside) / steps,
-              static_cast<unsigned long long>(touches.max_predicted_inside), static_cast<double>(touches.on_faces) / steps,
-              static_cast<unsigned long long>(touches.max_on_faces), static_cast<unsigned long long>(in_mesh));
+  std::printf("%5.2f %6.2f %6.2f %7.2f %8llu %8llu %8llu %8llu %8.3f %8.3f %9.3f %9llu %8.1f %6llu %8.1f %6llu %7llu\n",
+              t, c.speed, travelled, slide_yaw(k.path, t) * 57.29578f, static_cast<unsigned long long>(near_mid),
+              static_cast<unsigned long long>(riding), static_cast<unsigned long long>(near_top),
+              static_cast<unsigned long long>(on_roof), highest_near, highest_world, heap_front,
+              static_cast<unsigned long long>(moving), static_cast<double>(touches.predicted_inside) / steps,
+              static_cast<unsigned long long>(touches.max_predicted_inside),
+              static_cast<double>(touches.on_faces) / steps, static_cast<unsigned long long>(touches.max_on_faces),
+              static_cast<unsigned long long>(in_mesh));
 }
 
 void run_share(float share, Arbeiter& pool) {
   Kies k = fixture::gravel_bed(share);
-  std::printf("\nshare %.3f: %zu stones, base radius %.4f m, trap %.2f m x %.2f m; trap reached at %.3f s, car at rest "
-              "at %.3f s, %.2f m into the trap at rest\n",
-              static_cast<double>(share), k.positions.size(), static_cast<double>(0.026f / std::cbrt(std::max(share, 0.05f))),
-              static_cast<double>(2 * k.trap.half_length), static_cast<double>(2 * k.trap.half_width),
-              static_cast<double>(k.path.trap_time), static_cast<double>(k.path.rest_time),
-              static_cast<double>(k.path.samples.back().s - k.path.trap_distance));
-  std::printf("%5s %6s %6s %7s %8s %8s %8s %8s %8s %8s %9s %9s %8s %6s %8s %6s %7s\n", "t s", "v m/s", "in m", "yaw deg",
-              ">middle", "riding", ">top", "on roof", "hi car", "hi world", "heap lead", "moving", "box/st", "max",
-              "face/st", "max", "in mesh");
+  std::printf(
+      "\nshare %.3f: %zu stones, base radius %.4f m, trap %.2f m x %.2f m; trap reached at %.3f s, car at rest "
+      "at %.3f s, %.2f m into the trap at rest\n",
+      static_cast<double>(share), k.positions.size(), static_cast<double>(0.026f / std::cbrt(std::max(share, 0.05f))),
+      static_cast<double>(2 * k.trap.half_length), static_cast<double>(2 * k.trap.half_width),
+      static_cast<double>(k.path.trap_time), static_cast<double>(k.path.rest_time),
+      static_cast<double>(k.path.samples.back().s - k.path.trap_distance));
+  std::printf("%5s %6s %6s %7s %8s %8s %8s %8s %8s %8s %9s %9s %8s %6s %8s %6s %7s\n", "t s", "v m/s", "in m",
+              "yaw deg", ">middle", "riding", ">top", "on roof", "hi car", "hi world", "heap lead", "moving", "box/st",
+              "max", "face/st", "max", "in mesh");
   for (int64_t f = -static_cast<int64_t>(GRAVEL_WARMUP_FRAMES); f < 0; ++f) step_gravel_frame(k, pool, f, false);
   reset_gravel_roll(k);
   const float report_times[] = {1.0f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 5.0f, 6.5f};
@@ -149,18 +150,19 @@ int main(int argc, char** argv) {
   auto pool = start_pool(plan.size(), plan);
   const WagenTeil& body = fixture::world().car.teile[0];
   std::printf("gravel round the car; load average before: %s\n", load_average().c_str());
-  std::printf("columns: time; car speed; path distance past the trap edge; yaw; stones within 3 m above the box's\n"
-              "middle height (%.2f m), of those the ones riding with the car (less than 1 m/s from its velocity),\n"
-              "above its top (%.2f m), and of those over the box's footprint;\n"
-              "highest stone near the car (car frame) and anywhere (above the trap's base); highest stone within 1 m\n"
-              "in front of the leading face; stones moving faster than 5 cm/s; per step since the last line: stones\n"
-              "whose prediction lay in the box (mean, max) and stones within 1 cm of it after the step (mean, max);\n"
-              "stones whose centre lies in the bounding box of the drawn body (%.3f..%.3f, %.3f..%.3f, %.3f..%.3f),\n"
-              "0.11 m or more above the car's floor plane\n",
-              static_cast<double>(BOX_MIDDLE), static_cast<double>(BOX_TOP), static_cast<double>(body.kasten_min.x),
-              static_cast<double>(body.kasten_max.x), static_cast<double>(body.kasten_min.y),
-              static_cast<double>(body.kasten_max.y), static_cast<double>(body.kasten_min.z),
-              static_cast<double>(body.kasten_max.z));
+  std::printf(
+      "columns: time; car speed; path distance past the trap edge; yaw; stones within 3 m above the box's\n"
+      "middle height (%.2f m), of those the ones riding with the car (less than 1 m/s from its velocity),\n"
+      "above its top (%.2f m), and of those over the box's footprint;\n"
+      "highest stone near the car (car frame) and anywhere (above the trap's base); highest stone within 1 m\n"
+      "in front of the leading face; stones moving faster than 5 cm/s; per step since the last line: stones\n"
+      "whose prediction lay in the box (mean, max) and stones within 1 cm of it after the step (mean, max);\n"
+      "stones whose centre lies in the bounding box of the drawn body (%.3f..%.3f, %.3f..%.3f, %.3f..%.3f),\n"
+      "0.11 m or more above the car's floor plane\n",
+      static_cast<double>(BOX_MIDDLE), static_cast<double>(BOX_TOP), static_cast<double>(body.kasten_min.x),
+      static_cast<double>(body.kasten_max.x), static_cast<double>(body.kasten_min.y),
+      static_cast<double>(body.kasten_max.y), static_cast<double>(body.kasten_min.z),
+      static_cast<double>(body.kasten_max.z));
   for (float share : shares) run_share(share, *pool);
   std::printf("\nload average after: %s\n", load_average().c_str());
   return 0;

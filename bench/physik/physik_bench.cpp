@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-
 // A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
 uint64_t status_kib(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -91,7 +90,8 @@ void finish(StockFigures& out, const Arbeiter& pool, Clock::time_point start) {
   const PoolBalance b = pool_balance(counts);
   out.balance_low = b.low;
   out.balance_high = b.high;
-  out.sleeps_per_frame = static_cast<double>(pool.worker_sleeps() + pool.caller_sleeps()) / static_cast<double>(out.frames);
+  out.sleeps_per_frame =
+      static_cast<double>(pool.worker_sleeps() + pool.caller_sleeps()) / static_cast<double>(out.frames);
   out.bound = bound_of(pool);
 }
 
@@ -193,8 +193,9 @@ void stock_table(const char* name, const std::vector<uint64_t>& thread_counts, u
                 static_cast<unsigned long long>(n), f.fps, f.seconds, efficiency, f.bound.c_str(), f.balance_low,
                 f.balance_high, f.sleeps_per_frame, f.bytes_per_frame / 1e6, static_cast<double>(f.peak_kib) / 1024.0,
                 checksum, checksum == checksum_one ? "" : "  CHECKSUM DIFFERS",
-                n == physical_cores && rate_one > 0 ? (efficiency >= 0.70 ? "  [target 0.70: met]" : "  [target 0.70: missed]")
-                                                    : "");
+                n == physical_cores && rate_one > 0
+                    ? (efficiency >= 0.70 ? "  [target 0.70: met]" : "  [target 0.70: missed]")
+                    : "");
     std::fflush(stdout);
     if (row + 1 == thread_counts.size()) {
       std::printf("state %.1f MB, particle records %.1f MB: %.2f x (peak resident %.1f MB: %.2f x)\n",
@@ -314,7 +315,8 @@ int main(int argc, char** argv) {
   if (thread_counts.front() != 1) thread_counts.insert(thread_counts.begin(), 1);
   fixture::world();  // built here, so the stocks' children start with it and count only themselves
   std::printf("worker plan: %llu processors, %llu physical cores; load average before: %s\n",
-              static_cast<unsigned long long>(all), static_cast<unsigned long long>(physical_cores), load_average().c_str());
+              static_cast<unsigned long long>(all), static_cast<unsigned long long>(physical_cores),
+              load_average().c_str());
 
   if (wanted("kies")) {
     const uint64_t n = frames != 0 ? frames : GRAVEL_MEASURED_FRAMES;

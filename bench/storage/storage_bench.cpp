@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
       continue;
     }
     CoreResult result = run_kernel(**kern, std::string(row.variant), geruest, false);
-    std::printf("%s\t%.0f\t%s\tmad_rel %.4f\t%s\n", result.core.c_str(), result.median, result.unit.c_str(), result.mad_rel,
-                result.params.variant.value_or("").c_str());
+    std::printf("%s\t%.0f\t%s\tmad_rel %.4f\t%s\n", result.core.c_str(), result.median, result.unit.c_str(),
+                result.mad_rel, result.params.variant.value_or("").c_str());
   }
   release_test_file(*file);
   return 0;

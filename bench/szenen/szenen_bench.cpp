@@ -29,8 +29,8 @@ namespace {
 struct Uhrwerk {
   uint64_t calls = 0;
   double loop_start_ms = 0;
-  double loop_ms = 0;   // the runner's thread from the second loop frame to the scene's end
-  BildZeiten szene;     // of that, each frame inside record_frame
+  double loop_ms = 0;  // the runner's thread from the second loop frame to the scene's end
+  BildZeiten szene;    // of that, each frame inside record_frame
 
   uint64_t counted_frames() const { return calls > 3 ? calls - 3 : 0; }
 };

@@ -53,7 +53,8 @@ void draw_frame(Schriften& f, Leinwand& c, const std::vector<std::string>& lines
         const std::string fitted = fit_text(f, FontStyle::Sans, 13 * S, lines[line], 420 * S);
         text(f, c, row == 0 ? FontStyle::SansBold : FontStyle::Sans, 13, x + 40, ry, fitted, 0xE8EEF6);
         if (row % 2 == 0) {
-          const Point check[3] = {{(x + 16) * S, (ry + 8) * S}, {(x + 20) * S, (ry + 12) * S}, {(x + 28) * S, (ry + 4) * S}};
+          const Point check[3] = {
+              {(x + 16) * S, (ry + 8) * S}, {(x + 20) * S, (ry + 12) * S}, {(x + 28) * S, (ry + 4) * S}};
           stroke_polyline(c, check, 2.2f * S, 0x49C97C);
         } else {
           fill_circle(c, (x + 22) * S, (ry + 8) * S, 5.12f * S, 0x009FFF);
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   std::printf("frame 1920x1080, 40 lines of text, warm glyph cache, one thread: %d frames\n", frames);
-  std::printf("median %.2f ms  min %.2f ms  p95 %.2f ms  max %.2f ms  (target: at most 8 ms)\n", times[times.size() / 2],
-              times.front(), times[times.size() * 95 / 100], times.back());
+  std::printf("median %.2f ms  min %.2f ms  p95 %.2f ms  max %.2f ms  (target: at most 8 ms)\n",
+              times[times.size() / 2], times.front(), times[times.size() * 95 / 100], times.back());
   std::printf("glyph cache: %zu masks\n", fonts->cache.size());
   return 0;
 }

@@ -16,8 +16,9 @@ using namespace quorvalen::ui;
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const float scale = argc > 2 ? static_cast<float>(std::atof(argv[2])) : 1.0f;
-  std::printf("every view at 1920x1080, scale %.2f, warm glyph cache, one thread: %d frames each (target: at most 8 ms)\n",
-              scale, frames);
+  std::printf(
+      "every view at 1920x1080, scale %.2f, warm glyph cache, one thread: %d frames each (target: at most 8 ms)\n",
+      scale, frames);
   std::printf("%-20s %9s %9s %9s %9s\n", "view", "median", "min", "p95", "max");
   double worst_median = 0;
   for (const ScriptedCase& scripted : scripted_cases()) {

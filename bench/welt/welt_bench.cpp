@@ -44,7 +44,9 @@ Zeiten measure(const std::function<void()>& step) {
   return {seconds.front(), seconds[RUNS / 2]};
 }
 
-void print(const char* what, Zeiten z) { std::printf("  %-44s %8.3f s   (median %.3f s)\n", what, z.fastest, z.median); }
+void print(const char* what, Zeiten z) {
+  std::printf("  %-44s %8.3f s   (median %.3f s)\n", what, z.fastest, z.median);
+}
 
 // The car textures' chains as the stage makes them: shrunk to the width limit, then every level.
 void mip_chains(const WagenModell& car) {
@@ -68,8 +70,11 @@ std::size_t car_bytes(const WagenModell& car) {
 
 int main() {
   const std::vector<std::uint32_t> allowed = allowed_processors();
-  const auto pin = allowed.empty() ? std::nullopt : bind_current_thread(static_cast<std::uint16_t>(allowed.front() / 64), allowed.front() % 64);
-  std::printf("World build on one processor (%s), %d runs each, processor time of the thread:\n", pin ? "pinned" : "not pinned", RUNS);
+  const auto pin = allowed.empty()
+                       ? std::nullopt
+                       : bind_current_thread(static_cast<std::uint16_t>(allowed.front() / 64), allowed.front() % 64);
+  std::printf("World build on one processor (%s), %d runs each, processor time of the thread:\n",
+              pin ? "pinned" : "not pinned", RUNS);
 
   print("car file: inflate, check, expand", measure([] { (void)read_car_model(); }));
   Ergebnis<WorldAssets> welt = fehler("");
@@ -79,7 +84,8 @@ int main() {
     return 1;
   }
   print("world assets (car, rims, track, chicane)", whole);
-  std::printf("  %-44s %8.3f s   (of the last run)\n", "  of it: chicane drive and suspension table", welt->suspension->build_seconds);
+  std::printf("  %-44s %8.3f s   (of the last run)\n", "  of it: chicane drive and suspension table",
+              welt->suspension->build_seconds);
   Netz mesh;
   const Zeiten track = measure([&] { mesh = build_track_mesh(welt->track); });
   print("track mesh", track);
@@ -92,12 +98,15 @@ int main() {
   getrusage(RUSAGE_SELF, &usage);
   const double mib = 1.0 / (1024.0 * 1024.0);
   std::printf("Memory:\n");
-  std::printf("  %-44s %8.1f MiB\n", "car (vertices, indices, RGBA textures)", static_cast<double>(car_bytes(welt->car)) * mib);
+  std::printf("  %-44s %8.1f MiB\n", "car (vertices, indices, RGBA textures)",
+              static_cast<double>(car_bytes(welt->car)) * mib);
   std::printf("  %-44s %8.1f MiB  (%zu vertices, %zu indices)\n", "track mesh",
               static_cast<double>(mesh.ecken.size() * sizeof(Ecke) + mesh.indizes.size() * 4) * mib, mesh.ecken.size(),
               mesh.indizes.size());
   std::printf("  %-44s %8.1f MiB  (%zu samples)\n", "suspension table",
-              static_cast<double>(welt->suspension->samples.size() * sizeof(SuspensionSample)) * mib, welt->suspension->samples.size());
-  std::printf("  %-44s %8.1f MiB\n", "peak resident set of this process", static_cast<double>(usage.ru_maxrss) / 1024.0);
+              static_cast<double>(welt->suspension->samples.size() * sizeof(SuspensionSample)) * mib,
+              welt->suspension->samples.size());
+  std::printf("  %-44s %8.1f MiB\n", "peak resident set of this process",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }

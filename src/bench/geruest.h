@@ -14,7 +14,7 @@ struct Geruest {
   uint64_t abschnitte = 10;     // segments per repetition
   double mad_max = 0.03;        // limits for kernels without their own
   double range_max = 0.05;
-  uint64_t nachmessen = 3;      // most extra repetitions while a limit is exceeded
+  uint64_t nachmessen = 3;  // most extra repetitions while a limit is exceeded
   Dauer dauer = std::chrono::seconds(1);
   Dauer aufwaermen = std::chrono::milliseconds(1200);
 };

@@ -59,9 +59,9 @@ struct SceneTexts {
   uint8_t in_window = 0;      // the phase: 1 while the scene is shown in the window
 };
 struct SceneRates {
-  float fps = 0;          // the last half-second
+  float fps = 0;  // the last half-second
   uint32_t fps_valid = 0;
-  float avg_fps = 0;      // since the scene's pictures began
+  float avg_fps = 0;  // since the scene's pictures began
 };
 struct SceneShare {
   float fraction = 0;  // of the scene's work done

@@ -41,8 +41,8 @@ std::uint32_t dispatch_ms_from_seconds(double seconds) {
   return ms >= most ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(ms);
 }
 
-void note_calibration(std::uint32_t gpu_index, std::string_view core, double seconds,
-                      std::uint32_t per_submit, std::string_view capped) {
+void note_calibration(std::uint32_t gpu_index, std::string_view core, double seconds, std::uint32_t per_submit,
+                      std::string_view capped) {
   Calibration calibration{clean_report_text(core), dispatch_ms_from_seconds(seconds), per_submit,
                           clean_report_text(capped)};
   DIAGNOSTICS.update([&](Diagnostics& record) {
@@ -55,8 +55,8 @@ void note_dropped_core(std::string_view core, std::string_view reason) {
   DIAGNOSTICS.update([&](Diagnostics& record) { record.dropped.push_back(std::move(dropped)); });
 }
 
-void note_diagnostic_text(const std::vector<std::string>& names, std::string_view suffix,
-                          std::string_view reason, const std::optional<std::string>& detail) {
+void note_diagnostic_text(const std::vector<std::string>& names, std::string_view suffix, std::string_view reason,
+                          const std::optional<std::string>& detail) {
   std::string message(reason);
   if (detail && !detail->empty()) message += ": " + *detail;
   for (const std::string& name : names) note_dropped_core(name + std::string(suffix), message);

@@ -38,14 +38,14 @@ GpuDiagnostics& gpu_diagnostics_entry(Diagnostics& record, std::uint32_t gpu_ind
 // zero, negative or non-finite seconds.
 std::uint32_t dispatch_ms_from_seconds(double seconds);
 
-void note_calibration(std::uint32_t gpu_index, std::string_view core, double seconds,
-                      std::uint32_t per_submit, std::string_view capped);
+void note_calibration(std::uint32_t gpu_index, std::string_view core, double seconds, std::uint32_t per_submit,
+                      std::string_view capped);
 
 void note_dropped_core(std::string_view core, std::string_view reason);
 
 // One dropped entry per name (name + suffix), all with "reason: detail" (the reason alone
 // when the detail is absent or empty).
-void note_diagnostic_text(const std::vector<std::string>& names, std::string_view suffix,
-                          std::string_view reason, const std::optional<std::string>& detail);
+void note_diagnostic_text(const std::vector<std::string>& names, std::string_view suffix, std::string_view reason,
+                          const std::optional<std::string>& detail);
 
 }  // namespace quorvalen

@@ -91,18 +91,20 @@ struct Fehlerbericht {
 template <>
 struct JsonRecord<Messwert> {
   static constexpr std::string_view name = "Messwert";
-  static constexpr auto fields = std::tuple{json_required("core", &Messwert::core),
-                                            json_required("unit", &Messwert::unit),
-                                            json_required("median", &Messwert::median)};
+  static constexpr auto fields =
+      std::tuple{json_required("core", &Messwert::core), json_required("unit", &Messwert::unit),
+                 json_required("median", &Messwert::median)};
 };
 
 template <>
 struct JsonRecord<GeraetTelemetrie> {
   static constexpr std::string_view name = "GeraetTelemetrie";
-  static constexpr auto fields = std::tuple{
-      json_optional("device", &GeraetTelemetrie::device),   json_optional("source", &GeraetTelemetrie::source),
-      json_optional("clock_mhz", &GeraetTelemetrie::clock_mhz), json_optional("power_w", &GeraetTelemetrie::power_w),
-      json_optional("temp_c", &GeraetTelemetrie::temp_c),   json_defaulted("throttle", &GeraetTelemetrie::throttle)};
+  static constexpr auto fields = std::tuple{json_optional("device", &GeraetTelemetrie::device),
+                                            json_optional("source", &GeraetTelemetrie::source),
+                                            json_optional("clock_mhz", &GeraetTelemetrie::clock_mhz),
+                                            json_optional("power_w", &GeraetTelemetrie::power_w),
+                                            json_optional("temp_c", &GeraetTelemetrie::temp_c),
+                                            json_defaulted("throttle", &GeraetTelemetrie::throttle)};
 };
 
 template <>
@@ -115,58 +117,58 @@ struct JsonRecord<HergangZeile> {
 template <>
 struct JsonRecord<Versionen> {
   static constexpr std::string_view name = "Versionen";
-  static constexpr auto fields = std::tuple{
-      json_required("client", &Versionen::client),         json_required("bench_version", &Versionen::bench_version),
-      json_required("schema_version", &Versionen::schema_version),
-      json_optional("scene_version", &Versionen::scene_version), json_required("build", &Versionen::build),
-      json_optional("commit", &Versionen::commit)};
+  static constexpr auto fields = std::tuple{json_required("client", &Versionen::client),
+                                            json_required("bench_version", &Versionen::bench_version),
+                                            json_required("schema_version", &Versionen::schema_version),
+                                            json_optional("scene_version", &Versionen::scene_version),
+                                            json_required("build", &Versionen::build),
+                                            json_optional("commit", &Versionen::commit)};
 };
 
 template <>
 struct JsonRecord<Fehlerstelle> {
   static constexpr std::string_view name = "Fehlerstelle";
-  static constexpr auto fields = std::tuple{
-      json_optional("message", &Fehlerstelle::message), json_optional("location", &Fehlerstelle::location),
-      json_optional("code", &Fehlerstelle::code),       json_optional("module", &Fehlerstelle::module),
-      json_optional("offset", &Fehlerstelle::offset)};
+  static constexpr auto fields =
+      std::tuple{json_optional("message", &Fehlerstelle::message), json_optional("location", &Fehlerstelle::location),
+                 json_optional("code", &Fehlerstelle::code), json_optional("module", &Fehlerstelle::module),
+                 json_optional("offset", &Fehlerstelle::offset)};
 };
 
 template <>
 struct JsonRecord<Haenger> {
   static constexpr std::string_view name = "Haenger";
-  static constexpr auto fields = std::tuple{json_required("step", &Haenger::step),
-                                            json_required("limit_s", &Haenger::limit_s),
-                                            json_required("elapsed_s", &Haenger::elapsed_s)};
+  static constexpr auto fields =
+      std::tuple{json_required("step", &Haenger::step), json_required("limit_s", &Haenger::limit_s),
+                 json_required("elapsed_s", &Haenger::elapsed_s)};
 };
 
 template <>
 struct JsonRecord<Ablehnung> {
   static constexpr std::string_view name = "Ablehnung";
-  static constexpr auto fields = std::tuple{json_required("code", &Ablehnung::code),
-                                            json_required("reason", &Ablehnung::reason),
-                                            json_required("run", &Ablehnung::run)};
+  static constexpr auto fields =
+      std::tuple{json_required("code", &Ablehnung::code), json_required("reason", &Ablehnung::reason),
+                 json_required("run", &Ablehnung::run)};
 };
 
 template <>
 struct JsonRecord<Fehlerbericht> {
   static constexpr std::string_view name = "Fehlerbericht";
-  static constexpr auto fields = std::tuple{
-      json_required("report_version", &Fehlerbericht::report_version),
-      json_required("report_id", &Fehlerbericht::report_id),
-      json_required("kind", &Fehlerbericht::kind),
-      json_required("created_at", &Fehlerbericht::created_at),
-      json_required("versions", &Fehlerbericht::versions),
-      json_optional("system", &Fehlerbericht::system),
-      json_optional("hardware", &Fehlerbericht::hardware),
-      json_optional("fault", &Fehlerbericht::fault),
-      json_optional("hang", &Fehlerbericht::hang),
-      json_optional("rejected", &Fehlerbericht::rejected),
-      json_required("telemetry_last", &Fehlerbericht::telemetry_last),
-      json_required("measured", &Fehlerbericht::measured),
-      json_optional("chain", &Fehlerbericht::chain),
-      json_required("stack", &Fehlerbericht::stack),
-      json_required("hergang", &Fehlerbericht::hergang),
-      json_optional("shortened", &Fehlerbericht::shortened)};
+  static constexpr auto fields = std::tuple{json_required("report_version", &Fehlerbericht::report_version),
+                                            json_required("report_id", &Fehlerbericht::report_id),
+                                            json_required("kind", &Fehlerbericht::kind),
+                                            json_required("created_at", &Fehlerbericht::created_at),
+                                            json_required("versions", &Fehlerbericht::versions),
+                                            json_optional("system", &Fehlerbericht::system),
+                                            json_optional("hardware", &Fehlerbericht::hardware),
+                                            json_optional("fault", &Fehlerbericht::fault),
+                                            json_optional("hang", &Fehlerbericht::hang),
+                                            json_optional("rejected", &Fehlerbericht::rejected),
+                                            json_required("telemetry_last", &Fehlerbericht::telemetry_last),
+                                            json_required("measured", &Fehlerbericht::measured),
+                                            json_optional("chain", &Fehlerbericht::chain),
+                                            json_required("stack", &Fehlerbericht::stack),
+                                            json_required("hergang", &Fehlerbericht::hergang),
+                                            json_optional("shortened", &Fehlerbericht::shortened)};
 };
 
 }  // namespace quorvalen

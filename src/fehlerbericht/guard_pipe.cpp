@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 #include <signal.h>
-#include <climits>
 #include <ucontext.h>
 #include <unistd.h>
+#include <climits>
 
 #include <atomic>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include <mutex>
 
 #include "fehlerbericht/reports_folder.h"
-#include "plattform/folders.h"
 #include "json/writer.h"
+#include "plattform/folders.h"
 #include "plattform/process.h"
 #include "run_record/run_json.h"
 #include "store/store_files.h"
@@ -154,7 +154,8 @@ void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
   line.add_hex(exception_code_for_signal(signal_number), 8);
   line.add("\",\"module\":");
   Dl_info module{};
-  bool in_module = address != 0 && dladdr(reinterpret_cast<void*>(address), &module) != 0 && module.dli_fbase != nullptr;
+  bool in_module =
+      address != 0 && dladdr(reinterpret_cast<void*>(address), &module) != 0 && module.dli_fbase != nullptr;
   const char* name = in_module && module.dli_fname != nullptr ? file_name_part(module.dli_fname) : "";
   if (in_module && name[0] != 0) {
     line.add_json_name(name);
@@ -269,7 +270,8 @@ void send_result_values(const std::vector<CoreResult>& results) {
     entry.set("unit", JsonValue::string(result.unit));
     values.push_back(std::move(entry));
   }
-  send_guard_message(JsonValue::object({{"t", JsonValue::string("values")}, {"v", JsonValue::array(std::move(values))}}));
+  send_guard_message(
+      JsonValue::object({{"t", JsonValue::string("values")}, {"v", JsonValue::array(std::move(values))}}));
 }
 
 void send_telemetry_snapshot(TelemetryStore& store) {
@@ -277,7 +279,8 @@ void send_telemetry_snapshot(TelemetryStore& store) {
   JsonValue::Array entries;
   if (newest.cpu) entries.push_back(tele_entry(std::nullopt, *newest.cpu));
   for (const auto& [device, sample] : newest.gpu) entries.push_back(tele_entry(clean_report_text(device), sample));
-  send_guard_message(JsonValue::object({{"t", JsonValue::string("tele")}, {"v", JsonValue::array(std::move(entries))}}));
+  send_guard_message(
+      JsonValue::object({{"t", JsonValue::string("tele")}, {"v", JsonValue::array(std::move(entries))}}));
 }
 
 JsonValue panic_message(const FatalInfo& info) {
@@ -285,8 +288,8 @@ JsonValue panic_message(const FatalInfo& info) {
   if (info.file.empty()) {
     message.set("location", JsonValue::null());
   } else {
-    message.set("location", JsonValue::string(std::string(file_name_part(info.file.c_str())) + ":" +
-                                              std::to_string(info.line)));
+    message.set("location",
+                JsonValue::string(std::string(file_name_part(info.file.c_str())) + ":" + std::to_string(info.line)));
   }
   message.set("message", JsonValue::string(clean_report_text(info.full_message())));
   message.set("t", JsonValue::string("panic"));
@@ -321,16 +324,11 @@ void install_guard_crash_handlers() {
 std::uint32_t exception_code_for_signal(int signal_number) {
   switch (signal_number) {
     case SIGSEGV:
-    case SIGBUS:
-      return 0xC0000005u;
-    case SIGILL:
-      return 0xC000001Du;
-    case SIGFPE:
-      return 0xC0000094u;
-    case SIGABRT:
-      return 0x40000015u;
-    default:
-      return 0xC0000000u + static_cast<std::uint32_t>(signal_number);
+    case SIGBUS: return 0xC0000005u;
+    case SIGILL: return 0xC000001Du;
+    case SIGFPE: return 0xC0000094u;
+    case SIGABRT: return 0x40000015u;
+    default: return 0xC0000000u + static_cast<std::uint32_t>(signal_number);
   }
 }
 

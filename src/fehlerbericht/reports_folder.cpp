@@ -181,11 +181,8 @@ bool send_report_file(const std::filesystem::path& folder, const std::string& re
       std::filesystem::remove(folder / (report_id + ".json"), ignored);
       return true;
     }
-    case ReportVerdict::Refused:
-      move_report_to_rejected(folder, report_id);
-      return false;
-    case ReportVerdict::Later:
-      break;
+    case ReportVerdict::Refused: move_report_to_rejected(folder, report_id); return false;
+    case ReportVerdict::Later: break;
   }
   return false;
 }

@@ -45,7 +45,8 @@ FiledReport file_helper_report(const Run& run, const std::string& failure,
                                const ReportSender& sender = send_to_report_server);
 // At most one per process: from a fresh run record, or from the run being measured.
 void file_window_report(const std::string& error_text, const ReportSender& sender = send_to_report_server);
-void file_window_report(const Run& run, const std::string& error_text, const ReportSender& sender = send_to_report_server);
+void file_window_report(const Run& run, const std::string& error_text,
+                        const ReportSender& sender = send_to_report_server);
 
 // "<folder>/<id>.json" through "<id>.json.part"; the folder is created when missing. Refused,
 // with nothing written, when the folder or the store folder around it is a link, someone

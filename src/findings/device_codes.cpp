@@ -28,8 +28,7 @@ std::string gpu_device_code(const std::vector<Gpu>& cards, std::size_t position)
   if (position >= cards.size()) return "";
   const Gpu& card = cards[position];
   if (!card.suffix) {
-    bool only_measured = counts_as_measured(card) &&
-                         std::count_if(cards.begin(), cards.end(), counts_as_measured) == 1;
+    bool only_measured = counts_as_measured(card) && std::count_if(cards.begin(), cards.end(), counts_as_measured) == 1;
     return only_measured ? "gpu" : "";
   }
   if (card.suffix->empty()) return "gpu";

@@ -19,17 +19,15 @@ std::int64_t total_order_key(double weight) {
 }
 
 void sort_by_rank_and_weight(std::vector<RankedFinding>& candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const RankedFinding& a, const RankedFinding& b) {
-                     if (a.rank != b.rank) return a.rank < b.rank;
-                     return total_order_key(a.weight) > total_order_key(b.weight);
-                   });
+  std::stable_sort(candidates.begin(), candidates.end(), [](const RankedFinding& a, const RankedFinding& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return total_order_key(a.weight) > total_order_key(b.weight);
+  });
 }
 
 // Devices whose generic findings a more specific cause explains: hot drives and cards with a
 // GPU throttle finding.
-DeviceCodes withdrawn_devices(const Run& run,
-                              const std::vector<std::pair<RankedFinding, std::string>>& throttled) {
+DeviceCodes withdrawn_devices(const Run& run, const std::vector<std::pair<RankedFinding, std::string>>& throttled) {
   DeviceCodes withdrawn;
   const std::vector<Storage>& drives = run.hardware.storage;
   for (std::size_t p = 0; p < drives.size(); ++p) {
@@ -90,8 +88,7 @@ std::vector<Finding> ableiten(const Run& run) {
   std::vector<Finding> findings;
   if (candidates.empty()) {
     if (!run.results.empty()) {
-      findings.push_back({"all_within_expectation", finding_severity("all_within_expectation"),
-                          JsonValue::object()});
+      findings.push_back({"all_within_expectation", finding_severity("all_within_expectation"), JsonValue::object()});
     }
     return findings;
   }

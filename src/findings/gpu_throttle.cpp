@@ -24,13 +24,11 @@ std::optional<double> largest_drop(const Run& run, const std::string& code) {
   return largest;
 }
 
-std::optional<double> series_value(const std::optional<Series>& series,
-                                   std::optional<double> Series::*field) {
+std::optional<double> series_value(const std::optional<Series>& series, std::optional<double> Series::*field) {
   return series ? (*series).*field : std::nullopt;
 }
 
-void add_sample_counts(JsonValue::Object& params, const ThrottleReason* reason,
-                       std::uint32_t samples) {
+void add_sample_counts(JsonValue::Object& params, const ThrottleReason* reason, std::uint32_t samples) {
   bool counted = reason != nullptr && samples != 0;
   params["throttle_samples"] = counted ? JsonValue::unsigned_number(reason->samples) : JsonValue::null();
   params["samples"] = counted ? JsonValue::unsigned_number(samples) : JsonValue::null();

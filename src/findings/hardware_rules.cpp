@@ -34,13 +34,10 @@ bool ascii_equal_ignoring_case(const std::string& text, const char* lower) {
 }
 
 bool is_blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
-std::optional<double> series_mid(const std::optional<Series>& series) {
-  return series ? series->mid : std::nullopt;
-}
+std::optional<double> series_mid(const std::optional<Series>& series) { return series ? series->mid : std::nullopt; }
 
 const CoreResult* first_result_named(const Run& run, const char* prefix) {
   for (const CoreResult& result : run.results) {
@@ -53,8 +50,8 @@ const CoreResult* first_result_named(const Run& run, const char* prefix) {
 
 std::optional<RankedFinding> check_cpu_clock_readout_mismatch(const Run& run) {
   const Telemetry& telemetry = run.telemetry;
-  bool clock_read = std::find(telemetry.available.begin(), telemetry.available.end(),
-                              "cpu.clock") != telemetry.available.end();
+  bool clock_read =
+      std::find(telemetry.available.begin(), telemetry.available.end(), "cpu.clock") != telemetry.available.end();
   if (!clock_read || first_result_named(run, "cpu_") == nullptr || !telemetry.cpu) return std::nullopt;
   std::optional<double> read = series_mid(telemetry.cpu->clock_mhz);
   std::optional<double> measured = series_mid(telemetry.cpu->clock_measured_mhz);
@@ -101,8 +98,7 @@ std::vector<RankedFinding> check_pcie_link_narrow_drives(const Run& run) {
 std::vector<RankedFinding> check_pcie_link_narrow_cards(const Run& run) {
   const std::vector<Gpu>& cards = run.hardware.gpu;
   auto wide = std::count_if(cards.begin(), cards.end(), [](const Gpu& card) {
-    return card.pcie_link && card.pcie_link->max_width &&
-           *card.pcie_link->max_width >= PCIE_WIDE_CARD_WIDTH;
+    return card.pcie_link && card.pcie_link->max_width && *card.pcie_link->max_width >= PCIE_WIDE_CARD_WIDTH;
   });
   std::vector<RankedFinding> found;
   if (wide >= 2) return found;

@@ -34,8 +34,8 @@ std::vector<RankedFinding> check_measurement_unstable(const Run& run, const Devi
     if (result.stable) continue;
     std::string code = device_of_metric(result.core);
     if (std::find(withdrawn.begin(), withdrawn.end(), code) != withdrawn.end()) continue;
-    auto known = std::find_if(per_device.begin(), per_device.end(),
-                              [&](const auto& entry) { return entry.first == code; });
+    auto known =
+        std::find_if(per_device.begin(), per_device.end(), [&](const auto& entry) { return entry.first == code; });
     if (known == per_device.end()) {
       per_device.emplace_back(code, &result);
     } else if (result.range_rel > known->second->range_rel) {
@@ -47,9 +47,9 @@ std::vector<RankedFinding> check_measurement_unstable(const Run& run, const Devi
     const Storage* drive = drive_with_code(run, code);
     bool temp_ruled_out = drive && drive->temp_load_c && drive->temp_warn_c &&
                           *drive->temp_warn_c >= *drive->temp_load_c + TEMP_RULED_OUT_MARGIN_C;
-    bool foreign_ruled_out = drive && drive->foreign_mb && drive->io_mb && *drive->io_mb != 0 &&
-                             static_cast<double>(*drive->io_mb) * FOREIGN_RULED_OUT_SHARE >
-                                 static_cast<double>(*drive->foreign_mb);
+    bool foreign_ruled_out =
+        drive && drive->foreign_mb && drive->io_mb && *drive->io_mb != 0 &&
+        static_cast<double>(*drive->io_mb) * FOREIGN_RULED_OUT_SHARE > static_cast<double>(*drive->foreign_mb);
     std::string kernel_key = split_core_label(result->core).first;
     JsonValue::Object params;
     params["core"] = JsonValue::string(result->core);
@@ -60,7 +60,8 @@ std::vector<RankedFinding> check_measurement_unstable(const Run& run, const Devi
     params["range_max_percent"] = limit_percent(kernel_key, "range_max");
     params["excluded_temp_c"] = temp_ruled_out ? JsonValue::signed_number(*drive->temp_load_c) : JsonValue::null();
     params["excluded_temp_warn_c"] = temp_ruled_out ? JsonValue::signed_number(*drive->temp_warn_c) : JsonValue::null();
-    params["excluded_foreign_mb"] = foreign_ruled_out ? JsonValue::unsigned_number(*drive->foreign_mb) : JsonValue::null();
+    params["excluded_foreign_mb"] =
+        foreign_ruled_out ? JsonValue::unsigned_number(*drive->foreign_mb) : JsonValue::null();
     params["excluded_own_mb"] = foreign_ruled_out ? JsonValue::unsigned_number(*drive->io_mb) : JsonValue::null();
     found.push_back(ranked_finding("measurement_unstable", std::move(params), result->range_rel * 100.0, true, 2));
   }

@@ -6,8 +6,8 @@
 
 namespace quorvalen {
 
-RankedFinding ranked_finding(std::string code, JsonValue::Object params, double weight,
-                             bool contends, std::uint8_t rank) {
+RankedFinding ranked_finding(std::string code, JsonValue::Object params, double weight, bool contends,
+                             std::uint8_t rank) {
   RankedFinding candidate;
   candidate.finding.severity = finding_severity(code);
   candidate.finding.code = std::move(code);
@@ -24,9 +24,7 @@ JsonValue rounded(double value, int decimals) {
   return JsonValue::float_number(std::round(value * scale) / scale);
 }
 
-JsonValue percent_one_decimal(double fraction) {
-  return JsonValue::float_number(std::round(fraction * 1000.0) / 10.0);
-}
+JsonValue percent_one_decimal(double fraction) { return JsonValue::float_number(std::round(fraction * 1000.0) / 10.0); }
 
 JsonValue optional_unsigned(const std::optional<std::uint64_t>& value) {
   return value ? JsonValue::unsigned_number(*value) : JsonValue::null();

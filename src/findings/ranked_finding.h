@@ -22,8 +22,8 @@ struct RankedFinding {
 };
 
 // A candidate with the severity the findings table gives for `code`.
-RankedFinding ranked_finding(std::string code, JsonValue::Object params, double weight,
-                             bool contends, std::uint8_t rank);
+RankedFinding ranked_finding(std::string code, JsonValue::Object params, double weight, bool contends,
+                             std::uint8_t rank);
 
 // round(value × 10^decimals) ÷ 10^decimals, halves away from zero; a result that is not
 // finite is null.

@@ -8,9 +8,7 @@
 namespace quorvalen {
 namespace {
 
-const JsonValue* parameter(const Finding& finding, std::string_view name) {
-  return finding.params.find(name);
-}
+const JsonValue* parameter(const Finding& finding, std::string_view name) { return finding.params.find(name); }
 
 // Pass 1: keeps a bracketed part (without its brackets) only when every placeholder in it
 // has a value that is not null.
@@ -118,17 +116,12 @@ std::optional<FindingTexts> render_finding(const Finding& finding, const JsonVal
   const JsonValue* texte = findings_table.find("texte");
   const JsonValue* english = texte ? texte->find("en") : nullptr;
   const JsonValue* word = english ? english->find("unbekannt") : nullptr;
-  context.missing_word =
-      word && word->kind() == JsonValue::Kind::String ? word->as_string() : "unbekannt";
+  context.missing_word = word && word->kind() == JsonValue::Kind::String ? word->as_string() : "unbekannt";
 
-  return FindingTexts{fill_finding_template(context, "measured"),
-                      fill_finding_template(context, "expected"),
-                      fill_finding_template(context, "cause"),
-                      fill_finding_template(context, "check")};
+  return FindingTexts{fill_finding_template(context, "measured"), fill_finding_template(context, "expected"),
+                      fill_finding_template(context, "cause"), fill_finding_template(context, "check")};
 }
 
-std::optional<FindingTexts> render_finding(const Finding& finding) {
-  return render_finding(finding, FINDINGS_DATA());
-}
+std::optional<FindingTexts> render_finding(const Finding& finding) { return render_finding(finding, FINDINGS_DATA()); }
 
 }  // namespace quorvalen

@@ -22,7 +22,7 @@ struct FindingTexts {
 
 // What filling one finding's templates needs; built once per finding.
 struct RenderContext {
-  const JsonValue* templates = nullptr;     // "findings" / code / "en"
+  const JsonValue* templates = nullptr;  // "findings" / code / "en"
   const Finding* finding = nullptr;
   const JsonValue* translations = nullptr;  // "werte" / "en", or none
   std::string missing_word;                 // stands for a null value outside brackets

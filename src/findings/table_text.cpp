@@ -8,7 +8,10 @@ namespace {
 // Recursion depth is bounded by the reader's nesting limit.
 void read_value(JsonTextReader& reader, JsonValue& out) {
   switch (reader.peek()) {
-    case JsonToken::Null: reader.read_null(); out = JsonValue::null(); return;
+    case JsonToken::Null:
+      reader.read_null();
+      out = JsonValue::null();
+      return;
     case JsonToken::Bool: out = JsonValue::boolean(reader.read_bool()); return;
     case JsonToken::Number: {
       JsonNumber n = reader.read_number();

@@ -44,14 +44,12 @@ Ergebnis<JsonValue> load_findings_texts(std::string_view text) {
 }
 
 const JsonValue& LIMITS_DATA() {
-  static const JsonValue table =
-      table_or_fatal(load_limits(embedded_file("data/limits.json").value_or("")));
+  static const JsonValue table = table_or_fatal(load_limits(embedded_file("data/limits.json").value_or("")));
   return table;
 }
 
 const JsonValue& FINDINGS_DATA() {
-  static const JsonValue table =
-      table_or_fatal(load_findings_texts(embedded_file("data/findings.json").value_or("")));
+  static const JsonValue table = table_or_fatal(load_findings_texts(embedded_file("data/findings.json").value_or("")));
   return table;
 }
 
@@ -63,12 +61,9 @@ std::string finding_severity(std::string_view code, const JsonValue& findings_ta
   return "warn";
 }
 
-std::string finding_severity(std::string_view code) {
-  return finding_severity(code, FINDINGS_DATA());
-}
+std::string finding_severity(std::string_view code) { return finding_severity(code, FINDINGS_DATA()); }
 
-std::optional<double> kernel_limit(std::string_view kernel_key, std::string_view field,
-                                   const JsonValue& limits_table) {
+std::optional<double> kernel_limit(std::string_view kernel_key, std::string_view field, const JsonValue& limits_table) {
   const JsonValue* cores = limits_table.find("cores");
   const JsonValue* entry = cores ? cores->find(kernel_key) : nullptr;
   return number_of(entry ? entry->find(field) : nullptr);

@@ -25,8 +25,7 @@ std::string finding_severity(std::string_view code);
 
 // A number of "cores" / kernel key / field in the limits table (integers count as numbers);
 // anything else is absent.
-std::optional<double> kernel_limit(std::string_view kernel_key, std::string_view field,
-                                   const JsonValue& limits_table);
+std::optional<double> kernel_limit(std::string_view kernel_key, std::string_view field, const JsonValue& limits_table);
 std::optional<double> kernel_limit(std::string_view kernel_key, std::string_view field);
 
 }  // namespace quorvalen

@@ -58,8 +58,7 @@ std::optional<double> raw_segment_drop_percent(const CoreResult& result) {
 }
 
 std::optional<double> count_quantum_percent(const CoreResult& result) {
-  std::optional<double> quantum =
-      kernel_limit(split_core_label(result.core).first, "zaehlquantum_einheiten");
+  std::optional<double> quantum = kernel_limit(split_core_label(result.core).first, "zaehlquantum_einheiten");
   const std::optional<double>& segment_s = result.params.segment_s;
   if (!quantum || !segment_s || *segment_s <= 0.0) return std::nullopt;
   if (!std::isfinite(result.median) || result.median <= 0.0) return std::nullopt;
@@ -88,8 +87,7 @@ std::vector<RankedFinding> check_throughput_drop(const Run& run, const DeviceCod
     if (!drop || !(*drop >= DROP_MIN_PERCENT)) continue;
     std::string code = device_of_metric(result.core);
     if (std::find(withdrawn.begin(), withdrawn.end(), code) != withdrawn.end()) continue;
-    auto known = std::find_if(per_device.begin(), per_device.end(),
-                              [&](const Worst& w) { return w.code == code; });
+    auto known = std::find_if(per_device.begin(), per_device.end(), [&](const Worst& w) { return w.code == code; });
     if (known == per_device.end()) {
       per_device.push_back({code, &result, *drop});
     } else if (*drop > known->drop) {

@@ -57,8 +57,8 @@ struct JsonField {
   std::string_view name;
   M R::*member;
   JsonPresence presence;
-  bool omit_when_absent = false;      // an absent optional is left out, key and value
-  M (*written)(const M&) = nullptr;   // the form in which every writer puts the value out
+  bool omit_when_absent = false;     // an absent optional is left out, key and value
+  M (*written)(const M&) = nullptr;  // the form in which every writer puts the value out
 
   constexpr JsonField omitted_when_absent() const {
     JsonField f = *this;
@@ -114,7 +114,8 @@ template <class T, class F>
 constexpr void for_each_field(F&& f) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (f(std::integral_constant<std::size_t, I>{}, std::get<I>(JsonRecord<T>::fields)) && ...);
-  }(std::make_index_sequence<field_count<T>>{});
+  }
+  (std::make_index_sequence<field_count<T>>{});
 }
 
 template <class T>
@@ -139,8 +140,7 @@ std::string found_name(Source& s) {
   switch (s.peek()) {
     case JsonToken::Null: return "null";
     case JsonToken::Bool: return "a boolean";
-    case JsonToken::Number:
-      return s.read_number().kind == JsonNumber::Kind::Float ? "a float" : "an integer";
+    case JsonToken::Number: return s.read_number().kind == JsonNumber::Kind::Float ? "a float" : "an integer";
     case JsonToken::String: return "a string";
     case JsonToken::Array: return "a sequence";
     case JsonToken::Object: return "a map";
@@ -150,8 +150,7 @@ std::string found_name(Source& s) {
 
 template <class Source>
 [[noreturn]] void type_error(Source& s, std::string_view found, std::string_view expected) {
-  s.fail(JsonErrorKind::Type,
-         "falscher Typ: " + std::string(found) + " gefunden, erwartet " + std::string(expected));
+  s.fail(JsonErrorKind::Type, "falscher Typ: " + std::string(found) + " gefunden, erwartet " + std::string(expected));
 }
 
 template <class Source>
@@ -200,8 +199,7 @@ Int read_integer(Source& s) {
   } else if constexpr (std::is_signed_v<Int>) {
     if (n.i >= std::numeric_limits<Int>::min()) return static_cast<Int>(n.i);
   }
-  s.fail(JsonErrorKind::Value,
-         "Zahl " + n.integer_text() + " ausserhalb des Bereichs, erwartet " + std::string(name));
+  s.fail(JsonErrorKind::Value, "Zahl " + n.integer_text() + " ausserhalb des Bereichs, erwartet " + std::string(name));
 }
 
 template <class Source, class T>
@@ -245,8 +243,8 @@ void read_record(Source& s, T& out) {
       }
       open = false;
       if (field.presence != JsonPresence::Defaulted) {
-        s.fail(JsonErrorKind::Length, "Array endet vor Element " + std::to_string(index) +
-                                          ", erwartet " + record_length_name<T>());
+        s.fail(JsonErrorKind::Length,
+               "Array endet vor Element " + std::to_string(index) + ", erwartet " + record_length_name<T>());
       }
       return true;
     });
@@ -403,8 +401,7 @@ JsonValue to_json_value(const T& v) {
       if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
         if (field.omit_when_absent && !member) return true;
       }
-      object.set(std::string(field.name), field.written ? to_json_value(field.written(member))
-                                                        : to_json_value(member));
+      object.set(std::string(field.name), field.written ? to_json_value(field.written(member)) : to_json_value(member));
       return true;
     });
     return object;

@@ -95,8 +95,7 @@ void JsonTextReader::fail(JsonErrorKind kind, std::string message) const {
 }
 
 void JsonTextReader::too_many_elements(std::size_t fields) const {
-  fail(JsonErrorKind::TrailingText,
-       "Array hat mehr als " + std::to_string(fields) + " Elemente");
+  fail(JsonErrorKind::TrailingText, "Array hat mehr als " + std::to_string(fields) + " Elemente");
 }
 
 void JsonTextReader::skip_whitespace() {
@@ -191,8 +190,8 @@ JsonNumber JsonTextReader::read_number() {
       constexpr std::uint64_t limit = std::uint64_t{1} << 63;
       if (magnitude != 0 && magnitude <= limit) {
         number.kind = JsonNumber::Kind::Signed;
-        number.i = magnitude == limit ? std::numeric_limits<std::int64_t>::min()
-                                      : -static_cast<std::int64_t>(magnitude);
+        number.i =
+            magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
         return number;
       }
     }
@@ -290,8 +289,7 @@ std::string JsonTextReader::read_string() {
 
 void JsonTextReader::open_level(bool object) {
   if (levels_.size() >= nesting_limit_) {
-    fail(JsonErrorKind::Nesting,
-         "Verschachtelung tiefer als " + std::to_string(nesting_limit_) + " Ebenen");
+    fail(JsonErrorKind::Nesting, "Verschachtelung tiefer als " + std::to_string(nesting_limit_) + " Ebenen");
   }
   ++pos_;
   levels_.push_back({object, false});

@@ -57,8 +57,7 @@ class JsonValue {
   bool operator==(const JsonValue& other) const;
 
  private:
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
-      inhalt_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> inhalt_;
 };
 
 }  // namespace quorvalen

@@ -29,18 +29,14 @@ JsonNumber JsonValueReader::read_number() {
       number.kind = JsonNumber::Kind::Signed;
       number.i = current_->as_signed();
       break;
-    default:
-      number.kind = JsonNumber::Kind::Float;
-      number.f = current_->as_float();
+    default: number.kind = JsonNumber::Kind::Float; number.f = current_->as_float();
   }
   return number;
 }
 
 std::string JsonValueReader::read_string() { return current_->as_string(); }
 
-void JsonValueReader::begin_object() {
-  levels_.push_back({current_, 0, current_->as_object().begin()});
-}
+void JsonValueReader::begin_object() { levels_.push_back({current_, 0, current_->as_object().begin()}); }
 
 std::optional<std::string> JsonValueReader::next_key() {
   Level& level = levels_.back();
@@ -71,8 +67,7 @@ void JsonValueReader::fail(JsonErrorKind kind, std::string message) const {
 
 void JsonValueReader::too_many_elements(std::size_t) const {
   const std::size_t count = levels_.back().container->as_array().size();
-  fail(JsonErrorKind::Length,
-       "Array-Laenge " + std::to_string(count) + ", erwartet fewer elements in array");
+  fail(JsonErrorKind::Length, "Array-Laenge " + std::to_string(count) + ", erwartet fewer elements in array");
 }
 
 }  // namespace quorvalen

@@ -1,10 +1,10 @@
 #include "main/command_line.h"
 
+#include "messlauf/run_interruption.h"
 #include "report/cli_options.h"
 #include "report/console.h"
 #include "report/console_output.h"
 #include "report/help_text.h"
-#include "messlauf/run_interruption.h"
 
 namespace quorvalen {
 

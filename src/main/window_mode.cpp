@@ -24,7 +24,8 @@ int run_window_mode() {
     std::_Exit(*window);
   }
   attach_terminal_to_std_handles();
-  const std::string line = "Das Fenster laesst sich nicht oeffnen (" + window.fehler() + ") - der Lauf geht in der Konsole.";
+  const std::string line =
+      "Das Fenster laesst sich nicht oeffnen (" + window.fehler() + ") - der Lauf geht in der Konsole.";
   print_text(line + "\n");
   file_window_report(line);
   return run_command_line({});

@@ -75,9 +75,11 @@ ResendEvent event_for(const fs::path& run_file, const SendOutcome& outcome, cons
     if (local) key_address = result_page_address(sent->url, token);
     return ResendSent{id, sent->url, key_address, run_file, sent_run_filing_error(filing)};
   }
-  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) return ResendRefused{id, refused->error, refused->reason};
-  const std::string text = std::holds_alternative<SendNewTask>(outcome.kind) ? std::get<SendNewTask>(outcome.kind).reason
-                                                                           : std::get<SendFailed>(outcome.kind).text;
+  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind))
+    return ResendRefused{id, refused->error, refused->reason};
+  const std::string text = std::holds_alternative<SendNewTask>(outcome.kind)
+                               ? std::get<SendNewTask>(outcome.kind).reason
+                               : std::get<SendFailed>(outcome.kind).text;
   if (const auto* removed = std::get_if<FailedRemoved>(&filing); removed != nullptr && !removed->error) {
     return ResendDiscarded{id, text};
   }
@@ -104,7 +106,8 @@ void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const R
   if (chosen.empty()) return;
   callback(ResendStarting{pending->size(), chosen.size()});
   for (const fs::path& run_file : chosen) {
-    const SendOutcome outcome = upload_run_file(run_file, [](UploadPhase) {}, server_base);
+    const SendOutcome outcome = upload_run_file(
+        run_file, [](UploadPhase) {}, server_base);
     // Read before filing: filing may delete the side file.
     auto token = read_delete_token(run_file);
     const std::string key = token && token->has_value() ? **token : std::string();

@@ -50,8 +50,8 @@ struct ResendDiscarded {
   std::string text;
 };
 struct ResendAborted {};
-using ResendEvent =
-    std::variant<ResendStaleFiled, ResendStarting, ResendSent, ResendRefused, ResendKept, ResendDiscarded, ResendAborted>;
+using ResendEvent = std::variant<ResendStaleFiled, ResendStarting, ResendSent, ResendRefused, ResendKept,
+                                 ResendDiscarded, ResendAborted>;
 using ResendCallback = std::function<void(const ResendEvent&)>;
 
 inline constexpr std::size_t RESEND_BATCH = 5;

@@ -1,10 +1,9 @@
 // A run's answer to SIGINT, SIGTERM and SIGHUP, in the console and in the window alike. The
-// signal sets STOP_REQUESTED, as the window's Stop does: the parts stop at their next check point and the run ends by its stop
-// path (nothing saved or sent). Where that point is far away (a kernel in the middle of its
-// repetitions, the start prompt, sending), a watcher ends the run itself after a short grace:
-// it removes the drive test folders, ends the keep-awake child, tells the guard the run
-// ended, tidies the empty folders and ends the process. Either way the process exits with
-// 128 + the signal number after one line that says what was kept (the front end says it).
+// signal sets STOP_REQUESTED, as the window's Stop does: the parts stop at their next check point and the run ends by
+// its stop path (nothing saved or sent). Where that point is far away (a kernel in the middle of its repetitions, the
+// start prompt, sending), a watcher ends the run itself after a short grace: it removes the drive test folders, ends
+// the keep-awake child, tells the guard the run ended, tidies the empty folders and ends the process. Either way the
+// process exits with 128 + the signal number after one line that says what was kept (the front end says it).
 #pragma once
 
 #include <chrono>

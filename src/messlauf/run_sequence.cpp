@@ -43,7 +43,8 @@ void measure(RunFrontEnd& front, const PartChoice& choice, Run& run, const std::
                  [&] { run_cpu_part(run, choice.procedure, choice.cpu_single_thread_only, log); });
   }
   if (choice.gpu && !stopped()) {
-    measure_part(front, RunPart::Graphics, run, telemetry, [&] { run_gpu_part(run, choice.procedure, log, choice.card_scenes); });
+    measure_part(front, RunPart::Graphics, run, telemetry,
+                 [&] { run_gpu_part(run, choice.procedure, log, choice.card_scenes); });
   }
   if (choice.storage && !stopped()) {
     measure_part(front, RunPart::Drive, run, telemetry,

@@ -29,7 +29,7 @@ struct PartChoice {
   bool gpu = true;
   bool storage = true;
   bool all_drives = false;
-  bool partial = false;  // the run carries the flag "partial"
+  bool partial = false;     // the run carries the flag "partial"
   SceneRunner card_scenes;  // each card's scenes after its kernels; none: no scenes
 };
 

@@ -18,8 +18,8 @@ void add_triangle(Netz& netz, std::uint32_t a, std::uint32_t b, std::uint32_t c)
 // uv spanning a face's edge lengths, corner by corner from p0.
 std::array<Vec2, 4> face_uv(float u, float v) { return {Vec2{0, 0}, Vec2{u, 0}, Vec2{u, v}, Vec2{0, v}}; }
 
-void add_cap(Netz& netz, Vec3 mitte, Vec3 normale, Vec3 achse, Vec3 u1, Vec3 u2, float radius,
-             std::uint32_t segments, std::uint32_t material) {
+void add_cap(Netz& netz, Vec3 mitte, Vec3 normale, Vec3 achse, Vec3 u1, Vec3 u2, float radius, std::uint32_t segments,
+             std::uint32_t material) {
   const std::uint32_t c = next_index(netz);
   netz.ecken.push_back({mitte, normale, material, {0, 0}});
   for (std::uint32_t i = 0; i < segments; ++i) {
@@ -41,8 +41,7 @@ void add_cap(Netz& netz, Vec3 mitte, Vec3 normale, Vec3 achse, Vec3 u1, Vec3 u2,
 
 }  // namespace
 
-void add_quad(Netz& netz, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint32_t material,
-              const std::array<Vec2, 4>& uv) {
+void add_quad(Netz& netz, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint32_t material, const std::array<Vec2, 4>& uv) {
   const std::uint32_t b = next_index(netz);
   const Vec3 n = normalize_or(cross(p1 - p0, p3 - p0), UP);
   const Vec3 p[4] = {p0, p1, p2, p3};
@@ -51,8 +50,7 @@ void add_quad(Netz& netz, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint32_t mate
   add_triangle(netz, b, b + 2, b + 3);
 }
 
-void add_facing_quad(Netz& netz, const std::array<Vec3, 4>& ecken, std::uint32_t material,
-                     Vec3 normale, bool wall_uv) {
+void add_facing_quad(Netz& netz, const std::array<Vec3, 4>& ecken, std::uint32_t material, Vec3 normale, bool wall_uv) {
   const std::uint32_t b = next_index(netz);
   for (const Vec3& p : ecken) {
     netz.ecken.push_back({p, normale, material, {p.z, wall_uv ? p.y : p.x}});
@@ -89,8 +87,8 @@ void add_axis_box(Netz& netz, Vec3 lo, Vec3 hi, std::uint32_t material) {
   add_quad(netz, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, material, face_uv(dz, dy));
 }
 
-void add_ellipsoid(Netz& netz, Vec3 mitte, Vec3 radien, std::uint32_t rings,
-                   std::uint32_t segments, std::uint32_t material) {
+void add_ellipsoid(Netz& netz, Vec3 mitte, Vec3 radien, std::uint32_t rings, std::uint32_t segments,
+                   std::uint32_t material) {
   const std::uint32_t b = next_index(netz);
   netz.ecken.reserve(netz.ecken.size() + std::size_t{rings + 1} * (segments + 1));
   for (std::uint32_t j = 0; j <= rings; ++j) {
@@ -116,8 +114,8 @@ void add_ellipsoid(Netz& netz, Vec3 mitte, Vec3 radien, std::uint32_t rings,
   }
 }
 
-void add_cylinder(Netz& netz, Vec3 e0, Vec3 e1, float radius, std::uint32_t segments,
-                  std::uint32_t material, bool caps) {
+void add_cylinder(Netz& netz, Vec3 e0, Vec3 e1, float radius, std::uint32_t segments, std::uint32_t material,
+                  bool caps) {
   const std::uint32_t b = next_index(netz);
   const Vec3 d = normalize_or(e1 - e0, UP);
   const float len = length(e1 - e0);

@@ -95,13 +95,11 @@ inline constexpr std::uint32_t M_ANZAHL = 42;  // the count, not a material
 // vertex normals.
 
 // Four corners with one face normal (from p0's two edges; (0, 1, 0) for a degenerate quad).
-void add_quad(Netz& netz, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint32_t material,
-              const std::array<Vec2, 4>& uv);
+void add_quad(Netz& netz, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint32_t material, const std::array<Vec2, 4>& uv);
 
 // A quad whose front faces along the given normal whatever the corner order; the normal is
 // stored as passed. uv comes from the corner's own position: (z, y) for wall-style, else (z, x).
-void add_facing_quad(Netz& netz, const std::array<Vec3, 4>& ecken, std::uint32_t material,
-                     Vec3 normale, bool wall_uv);
+void add_facing_quad(Netz& netz, const std::array<Vec3, 4>& ecken, std::uint32_t material, Vec3 normale, bool wall_uv);
 
 // Box around a centre with half-axes a, b, c (right-handed half-axes give outward faces);
 // uv in metres along each face.
@@ -112,12 +110,12 @@ void add_axis_box(Netz& netz, Vec3 minimum, Vec3 maximum, std::uint32_t material
 
 // Latitude-longitude ellipsoid, ring 0 at the top pole; uv are fractions 0..1.
 // Needs rings >= 1 and segments >= 1.
-void add_ellipsoid(Netz& netz, Vec3 mitte, Vec3 radien, std::uint32_t rings,
-                   std::uint32_t segments, std::uint32_t material);
+void add_ellipsoid(Netz& netz, Vec3 mitte, Vec3 radien, std::uint32_t rings, std::uint32_t segments,
+                   std::uint32_t material);
 
 // Cylinder side from e0 to e1, with flat caps when asked; uv.x is the arc length, uv.y the
 // distance along the axis. Needs segments >= 1, and >= 2 with caps.
-void add_cylinder(Netz& netz, Vec3 e0, Vec3 e1, float radius, std::uint32_t segments,
-                  std::uint32_t material, bool caps);
+void add_cylinder(Netz& netz, Vec3 e0, Vec3 e1, float radius, std::uint32_t segments, std::uint32_t material,
+                  bool caps);
 
 }  // namespace quorvalen

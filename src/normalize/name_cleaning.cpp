@@ -45,7 +45,10 @@ std::optional<Int> parse_hex(std::string_view raw, std::uint64_t limit) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint64_t>(digit);
     if (value > limit) return std::nullopt;
@@ -82,13 +85,15 @@ std::optional<CleanedName> clean_name(const Normalizer& normalizer, std::string_
   const std::wstring trimmed = trim_wide(utf8_to_wide(raw));
   if (trimmed.empty()) return std::nullopt;
   if (is_blocked(normalizer, raw)) return std::nullopt;
-  const std::wstring cleaned = trim_wide(strip_commas_and_hyphens(trim_wide(apply_rules(trimmed, normalizer.bereinigung))));
+  const std::wstring cleaned =
+      trim_wide(strip_commas_and_hyphens(trim_wide(apply_rules(trimmed, normalizer.bereinigung))));
   CleanedName result;
   result.name = wide_to_utf8(cleaned);
   result.slug = make_slug(result.name);
   if (result.slug.empty()) return std::nullopt;
   const std::string suffix = "-series";
-  result.is_family = result.slug.size() >= 7 && result.slug.compare(result.slug.size() - suffix.size(), suffix.size(), suffix) == 0;
+  result.is_family =
+      result.slug.size() >= 7 && result.slug.compare(result.slug.size() - suffix.size(), suffix.size(), suffix) == 0;
   return result;
 }
 
@@ -105,8 +110,7 @@ std::optional<CleanedName> laufwerk(const Normalizer& normalizer, std::string_vi
 }
 
 std::pair<std::optional<std::string>, std::string> apply_ausfuehrung(const Normalizer& normalizer,
-                                                                     std::optional<std::string> name,
-                                                                     std::string slug,
+                                                                     std::optional<std::string> name, std::string slug,
                                                                      std::optional<std::uint64_t> vram_mb) {
   if (!vram_mb) return {std::move(name), std::move(slug)};
   const double rounded = std::round(static_cast<double>(*vram_mb) / 1024.0);

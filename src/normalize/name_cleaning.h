@@ -39,8 +39,7 @@ std::optional<CleanedName> laufwerk(const Normalizer& normalizer, std::string_vi
 
 // Appends " {gb}GB" to a listed graphics chip whose memory size marks a variant.
 std::pair<std::optional<std::string>, std::string> apply_ausfuehrung(const Normalizer& normalizer,
-                                                                     std::optional<std::string> name,
-                                                                     std::string slug,
+                                                                     std::optional<std::string> name, std::string slug,
                                                                      std::optional<std::uint64_t> vram_mb);
 
 // ASCII letters lower-cased, digits kept, every other run one "-", no "-" at either end.

@@ -25,11 +25,10 @@ struct FamiliesDocument {
 template <>
 struct JsonRecord<ModelsDocument> {
   static constexpr std::string_view name = "ModelsDocument";
-  static constexpr auto fields = std::tuple{json_required("version", &ModelsDocument::version),
-                                            json_required("bereinigung", &ModelsDocument::bereinigung),
-                                            json_optional("ausfuehrungen", &ModelsDocument::ausfuehrungen),
-                                            json_optional("laufwerke", &ModelsDocument::laufwerke),
-                                            json_required("gesperrt", &ModelsDocument::gesperrt)};
+  static constexpr auto fields = std::tuple{
+      json_required("version", &ModelsDocument::version), json_required("bereinigung", &ModelsDocument::bereinigung),
+      json_optional("ausfuehrungen", &ModelsDocument::ausfuehrungen),
+      json_optional("laufwerke", &ModelsDocument::laufwerke), json_required("gesperrt", &ModelsDocument::gesperrt)};
 };
 
 template <>
@@ -68,7 +67,8 @@ Ergebnis<Normalizer> load_normalizer_from(std::string_view models_json, std::str
       return fehler("data/gpu_families.json: '" + row.geraet + "' ist keine PCI-Geraetekennung");
     }
     if (row.revision && !parse_hex_u8(*row.revision)) {
-      return fehler("data/gpu_families.json: '" + *row.revision + "' ist keine PCI-Revision (Geraet " + row.geraet + ")");
+      return fehler("data/gpu_families.json: '" + *row.revision + "' ist keine PCI-Revision (Geraet " + row.geraet +
+                    ")");
     }
   }
   std::vector<Ausfuehrung> ausfuehrungen = models.value().ausfuehrungen.value_or(std::vector<Ausfuehrung>{});

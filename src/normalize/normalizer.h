@@ -40,17 +40,17 @@ struct FamilienZeile {
 template <>
 struct JsonRecord<CleanRule> {
   static constexpr std::string_view name = "CleanRule";
-  static constexpr auto fields = std::tuple{json_required("muster", &CleanRule::muster),
-                                            json_required("ersetze", &CleanRule::ersetze),
-                                            json_optional("seit", &CleanRule::seit)};
+  static constexpr auto fields =
+      std::tuple{json_required("muster", &CleanRule::muster), json_required("ersetze", &CleanRule::ersetze),
+                 json_optional("seit", &CleanRule::seit)};
 };
 
 template <>
 struct JsonRecord<Ausfuehrung> {
   static constexpr std::string_view name = "Ausfuehrung";
-  static constexpr auto fields = std::tuple{json_required("slug", &Ausfuehrung::slug),
-                                            json_required("gb", &Ausfuehrung::gb),
-                                            json_optional("seit", &Ausfuehrung::seit)};
+  static constexpr auto fields =
+      std::tuple{json_required("slug", &Ausfuehrung::slug), json_required("gb", &Ausfuehrung::gb),
+                 json_optional("seit", &Ausfuehrung::seit)};
 };
 
 template <>

@@ -61,16 +61,16 @@ using Status = Ergebnis<void>;
 }  // namespace quorvalen
 
 // Propagates a failed step to the caller in one line: QV_VERSUCHE(schreibe(datei));
-#define QV_VERSUCHE(ausdruck)                                   \
-  do {                                                          \
-    auto&& qv_ergebnis_ = (ausdruck);                           \
-    if (!qv_ergebnis_.ok()) return qv_ergebnis_.fehler_wert();  \
+#define QV_VERSUCHE(ausdruck)                                  \
+  do {                                                         \
+    auto&& qv_ergebnis_ = (ausdruck);                          \
+    if (!qv_ergebnis_.ok()) return qv_ergebnis_.fehler_wert(); \
   } while (false)
 
 // Binds the value of a successful step or returns its error: QV_WERT(auto text, lies(pfad));
 #define QV_WERT_VERKETTEN_(a, b) a##b
 #define QV_WERT_NAME_(zeile) QV_WERT_VERKETTEN_(qv_wert_, zeile)
-#define QV_WERT(ziel, ausdruck)                                              \
-  auto QV_WERT_NAME_(__LINE__) = (ausdruck);                                 \
+#define QV_WERT(ziel, ausdruck)                                                    \
+  auto QV_WERT_NAME_(__LINE__) = (ausdruck);                                       \
   if (!QV_WERT_NAME_(__LINE__).ok()) return QV_WERT_NAME_(__LINE__).fehler_wert(); \
   ziel = std::move(QV_WERT_NAME_(__LINE__)).wert()

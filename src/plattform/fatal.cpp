@@ -43,8 +43,8 @@ void set_fatal_hook(FatalHook hook) {
 }
 
 void fatal_error(std::optional<std::string> text, std::source_location where) {
-  FatalInfo info{where.file_name(), static_cast<unsigned>(where.line()),
-                 static_cast<unsigned>(where.column()), std::move(text)};
+  FatalInfo info{where.file_name(), static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column()),
+                 std::move(text)};
   FatalHook hook;
   {
     std::lock_guard guard(hook_lock());

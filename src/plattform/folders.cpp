@@ -30,8 +30,8 @@ std::optional<fs::path> absolute_env(const char* name) {
 }
 
 // The base-directory variables that name one folder, and those that list several.
-constexpr const char* BASE_FOLDER_VARIABLES[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                                 "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+constexpr const char* BASE_FOLDER_VARIABLES[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                                                 "XDG_RUNTIME_DIR"};
 constexpr const char* BASE_FOLDER_LISTS[] = {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
 
 // A folder that only this user can enter, reached without following a link.
@@ -59,8 +59,8 @@ fs::path own_temp_folder() {
 
 std::optional<fs::path> home_folder() {
   if (auto home = non_empty_env("HOME")) return fs::path(*home);
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                     *entry->pw_dir != '\0') {
+  if (const passwd* entry = ::getpwuid(::getuid());
+      entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') {
     return fs::path(entry->pw_dir);
   }
   return std::nullopt;
@@ -87,7 +87,8 @@ void drop_relative_base_folders() {
       if (!entry.empty() && entry.front() == '/') kept += (kept.empty() ? "" : ":") + std::string(entry);
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
-    if (kept.empty()) ::unsetenv(name); else ::setenv(name, kept.c_str(), 1);
+    if (kept.empty()) ::unsetenv(name);
+    else ::setenv(name, kept.c_str(), 1);
   }
 }
 
@@ -107,12 +108,10 @@ Ergebnis<fs::path> private_temp_root() {
   if (auto runtime = private_runtime_folder()) return *runtime;
   const fs::path folder = own_temp_folder();
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fehler("Temporaerer Ordner " + folder.string() + " laesst sich nicht anlegen: " +
-                  std::strerror(errno));
+    return fehler("Temporaerer Ordner " + folder.string() + " laesst sich nicht anlegen: " + std::strerror(errno));
   }
   if (!is_private_folder(folder)) {
-    return fehler("Temporaerer Ordner " + folder.string() +
-                  " ist kein privater Ordner dieses Benutzers");
+    return fehler("Temporaerer Ordner " + folder.string() + " ist kein privater Ordner dieses Benutzers");
   }
   return folder;
 }

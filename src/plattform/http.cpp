@@ -70,7 +70,7 @@ std::string valid_utf8(const std::string& bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead < 0x80                 ? 1
+    const std::size_t length = lead < 0x80                    ? 1
                                : lead >= 0xc2 && lead <= 0xdf ? 2
                                : lead >= 0xe0 && lead <= 0xef ? 3
                                : lead >= 0xf0 && lead <= 0xf4 ? 4
@@ -125,8 +125,7 @@ struct HeaderListDeleter {
 
 }  // namespace
 
-HttpResult http_request(std::string_view method, std::string_view address,
-                        const std::vector<HttpHeader>& headers,
+HttpResult http_request(std::string_view method, std::string_view address, const std::vector<HttpHeader>& headers,
                         const std::optional<std::string>& body, std::chrono::milliseconds deadline) {
   auto split = split_address(address);
   if (auto* error = std::get_if<SendError>(&split)) return *error;

@@ -37,8 +37,7 @@ inline constexpr std::chrono::milliseconds HTTP_TOTAL_DEADLINE{120000};
 // "Content-Type: application/json" as the first header line. Any status is a response.
 // Plain http is accepted only towards 127.0.0.1 (the loopback test server). The whole
 // exchange, connecting included, ends after deadline at the latest (curl error 28).
-HttpResult http_request(std::string_view method, std::string_view address,
-                        const std::vector<HttpHeader>& headers,
+HttpResult http_request(std::string_view method, std::string_view address, const std::vector<HttpHeader>& headers,
                         const std::optional<std::string>& body,
                         std::chrono::milliseconds deadline = HTTP_TOTAL_DEADLINE);
 

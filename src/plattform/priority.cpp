@@ -50,7 +50,8 @@ std::vector<Inhibitor> inhibitors;
 
 std::optional<Inhibitor> take_inhibitor(pid_t child) {
   std::lock_guard guard(inhibitors_lock);
-  auto found = std::find_if(inhibitors.begin(), inhibitors.end(), [child](const Inhibitor& i) { return i.child == child; });
+  auto found =
+      std::find_if(inhibitors.begin(), inhibitors.end(), [child](const Inhibitor& i) { return i.child == child; });
   if (found == inhibitors.end()) return std::nullopt;
   Inhibitor taken = *found;
   inhibitors.erase(found);
@@ -120,9 +121,12 @@ KeepAwake KeepAwake::acquire(const char* bus_socket) {
   posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* const argv[] = {const_cast<char*>("systemd-inhibit"), const_cast<char*>("--what=sleep:idle"),
-                        const_cast<char*>("--mode=block"),    const_cast<char*>("--who=Quorvalen"),
-                        const_cast<char*>("--why=Messlauf"),  const_cast<char*>("cat"),
+  char* const argv[] = {const_cast<char*>("systemd-inhibit"),
+                        const_cast<char*>("--what=sleep:idle"),
+                        const_cast<char*>("--mode=block"),
+                        const_cast<char*>("--who=Quorvalen"),
+                        const_cast<char*>("--why=Messlauf"),
+                        const_cast<char*>("cat"),
                         nullptr};
   pid_t child = -1;
   int failed = ::posix_spawnp(&child, "systemd-inhibit", &actions, nullptr, argv, environ);

@@ -24,9 +24,7 @@ bool run_thread_body(const std::function<void()>& body) {
   }
 }
 
-void name_current_thread(const std::string& name) {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
+void name_current_thread(const std::string& name) { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); }
 
 std::thread start_thread(const std::string& name, std::function<void()> body) {
   return std::thread([name, body = std::move(body)] {

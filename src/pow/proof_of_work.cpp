@@ -12,8 +12,7 @@ unsigned leading_zero_bits(const Sha256Digest& digest) {
   return 256;
 }
 
-std::optional<std::uint64_t> solve_pow(std::string_view nonce, std::string_view payload_hex,
-                                       std::uint32_t bits) {
+std::optional<std::uint64_t> solve_pow(std::string_view nonce, std::string_view payload_hex, std::uint32_t bits) {
   // The fixed prefix is hashed once; each try only adds the counter's digits.
   Sha256State prefix = sha256_start();
   sha256_absorb(prefix, nonce);

@@ -17,7 +17,6 @@ inline constexpr std::uint64_t POW_COUNTER_LIMIT = std::uint64_t{1} << 26;
 unsigned leading_zero_bits(const Sha256Digest& digest);
 
 // The first counter that satisfies the task, or nothing when none below the limit does.
-std::optional<std::uint64_t> solve_pow(std::string_view nonce, std::string_view payload_hex,
-                                       std::uint32_t bits);
+std::optional<std::uint64_t> solve_pow(std::string_view nonce, std::string_view payload_hex, std::uint32_t bits);
 
 }  // namespace quorvalen

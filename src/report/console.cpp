@@ -1,7 +1,7 @@
 #include "report/console.h"
 
-#include "normalize/normalizer.h"
 #include "messlauf/run_steps.h"
+#include "normalize/normalizer.h"
 #include "report/measuring_run.h"
 #include "report/multi_run_report.h"
 #include "report/pci_report.h"

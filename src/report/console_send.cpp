@@ -55,7 +55,8 @@ void print_version_notice(const SendOutcome& outcome) {
 void ignore_send_phase(UploadPhase) {}
 
 std::string sent_run_not_filed_text(const std::filesystem::path& run_file, const std::string& error) {
-  if (uses_local_store()) return "Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" + error + ").\n";
+  if (uses_local_store())
+    return "Hinweis: der gesendete Lauf liess sich nicht aus der Warteschlange loeschen (" + error + ").\n";
   return "Hinweis: " + run_file.string() + " liess sich nicht nach runs/uploaded verschieben (" + error + ").\n";
 }
 
@@ -80,7 +81,8 @@ void print_send_refusal(const Run& run, const SendOutcome& outcome) {
     if (local) {
       print_text("\nDer Server hat den Lauf abgelehnt: " + reason + " (" + error + ").\n");
     } else {
-      print_text("\nDer Endpunkt hat den Lauf abgelehnt: " + error + " — " + reason + "\nEr wird nicht erneut gesendet.\n");
+      print_text("\nDer Endpunkt hat den Lauf abgelehnt: " + error + " — " + reason +
+                 "\nEr wird nicht erneut gesendet.\n");
     }
   } else if (const auto* failed = std::get_if<SendFailed>(&outcome.kind)) {
     const std::string& text = failed->text;
@@ -93,12 +95,16 @@ void print_send_refusal(const Run& run, const SendOutcome& outcome) {
     } else if (local && failed->file_at_fault) {
       print_text("\nNicht gesendet: " + text + "\nDer Lauf liess sich nicht senden und ist verworfen.\n");
     } else if (local) {
-      print_text("\nNicht gesendet: " + text + "\nDer Lauf wartet in " + local_place() + " und geht beim naechsten Start.\n");
+      print_text("\nNicht gesendet: " + text + "\nDer Lauf wartet in " + local_place() +
+                 " und geht beim naechsten Start.\n");
     } else {
-      print_text("\nNicht gesendet: " + text + "\nDie Datei bleibt in runs/ liegen und wird beim naechsten Start nachgeladen.\n");
+      print_text("\nNicht gesendet: " + text +
+                 "\nDie Datei bleibt in runs/ liegen und wird beim naechsten Start nachgeladen.\n");
       if (failed->file_at_fault) {
-        print_text("Das liegt an dieser Datei und wiederholt sich beim naechsten Start. Wer\nden Lauf nicht mehr braucht, loescht runs/" +
-                   run.run_id + ".json und runs/" + run.run_id + ".token —\ngesendet wurde er nicht.\n");
+        print_text(
+            "Das liegt an dieser Datei und wiederholt sich beim naechsten Start. Wer\nden Lauf nicht mehr braucht, "
+            "loescht runs/" +
+            run.run_id + ".json und runs/" + run.run_id + ".token —\ngesendet wurde er nicht.\n");
       }
     }
   } else if (const auto* task = std::get_if<SendNewTask>(&outcome.kind)) {

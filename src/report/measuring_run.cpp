@@ -90,7 +90,8 @@ class ConsoleRun final : public RunFrontEnd {
   }
 
   void swept(std::uint64_t count) override {
-    if (count > 0) print_text("  " + std::to_string(count) + " Testordner/-datei(en) eines abgebrochenen Laufs entfernt\n");
+    if (count > 0)
+      print_text("  " + std::to_string(count) + " Testordner/-datei(en) eines abgebrochenen Laufs entfernt\n");
   }
 
   void note(const std::string& line) override { print_text(line + "\n"); }
@@ -120,7 +121,8 @@ class ConsoleRun final : public RunFrontEnd {
   // The failed save ends the program with an error; the guard files it from the exit code.
   bool guard_ends_on_save_failure() const override { return false; }
   void not_saved(const Run&, const std::string& error) override {
-    outcome_ = fehler("konnte den Lauf nicht schreiben: " + error + "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
+    outcome_ =
+        fehler("konnte den Lauf nicht schreiben: " + error + "\nDer Lauf ist nicht aufgehoben und nicht gesendet.");
   }
 
   SendOutcome send(const Run& run, const std::filesystem::path& run_file) override {

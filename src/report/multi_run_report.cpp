@@ -44,7 +44,8 @@ std::string minutes_text(double seconds) {
   double rounded = seconds > 0 && std::isfinite(seconds) ? std::round(seconds) : 0;
   auto whole = static_cast<std::int64_t>(rounded);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%lld:%02lld min", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
+  std::snprintf(buffer, sizeof buffer, "%lld:%02lld min", static_cast<long long>(whole / 60),
+                static_cast<long long>(whole % 60));
   return buffer;
 }
 
@@ -61,8 +62,9 @@ void print_header(const std::string& cpu_key, std::uint32_t bench_version, const
   schemas.erase(std::unique(schemas.begin(), schemas.end()), schemas.end());
   std::string schema_text;
   for (std::uint32_t s : schemas) schema_text += (schema_text.empty() ? "" : ", ") + std::to_string(s);
-  out += "Messverfahren " + std::to_string(bench_version) + " · Riegel " + workload_of(*runs.front()) + " · CPU " + cpu_key +
-         " · Schema " + schema_text + " · " + std::to_string(runs.size()) + " Laeufe · " + first + " bis " + last + "\n";
+  out += "Messverfahren " + std::to_string(bench_version) + " · Riegel " + workload_of(*runs.front()) + " · CPU " +
+         cpu_key + " · Schema " + schema_text + " · " + std::to_string(runs.size()) + " Laeufe · " + first + " bis " +
+         last + "\n";
   out += std::string(104, '-') + "\n";
 }
 
@@ -76,12 +78,13 @@ void print_table(const ReportRows& report, std::string& out) {
   const std::size_t median_cells = median_width(medians);
   // "Band" is as wide as its cells (8 digits and " %").
   out += pad_right("Kern", key_width) + " " + pad_left("Median", median_cells) + " " + pad_left("Einheit", 8) + " " +
-         pad_left("Band", 10) + " " + pad_left("eigen", 8) + " " + pad_left("Spanne", 8) + " " + pad_left("brauchbar", 10) +
-         "  Urteil\n";
+         pad_left("Band", 10) + " " + pad_left("eigen", 8) + " " + pad_left("Spanne", 8) + " " +
+         pad_left("brauchbar", 10) + "  Urteil\n";
   for (std::size_t i = 0; i < report.rows.size(); ++i) {
     const KernelRow& row = report.rows[i];
     const RowStatistics& stats = report.statistics[i];
-    std::string line = pad_right(row.key, key_width) + " " + pad_left(medians[i], median_cells) + " " + pad_left(row.unit, 8) + " ";
+    std::string line =
+        pad_right(row.key, key_width) + " " + pad_left(medians[i], median_cells) + " " + pad_left(row.unit, 8) + " ";
     std::vector<double> values;
     for (const auto& [value, run] : row.values) values.push_back(value);
     if (values.empty()) {
@@ -97,22 +100,23 @@ void print_table(const ReportRows& report, std::string& out) {
 }
 
 void print_legend(std::string& out) {
-  out += "\n"
-         "  Band      wie breit die mittleren 80 % der Laufmediane streuen. Daran haengt das\n"
-         "            Urteil: bestanden heisst unter 2 %, bei den Speicherkernen unter\n"
-         "            5 %, bei den Laufwerkskernen unter 8 % (docs/10-roadmap.md),\n"
-         "            bei den Grafikkernen unter 4 %. Bei wenigen Laeufen liegt das Band dicht\n"
-         "            unter der Spanne, mit mehr Laeufen wird es robuster statt strenger.\n"
-         "  eigen     dasselbe Band, nachdem der gemeinsame Ausschlag des Rechners\n"
-         "            herausgerechnet ist. War in einem Lauf jeder Kern gleichzeitig\n"
-         "            schneller, lag es am Rechner und nicht am Verfahren.\n"
-         "  Spanne    groesster minus kleinster Lauf. Nur zur Anschauung: sie waechst mit der\n"
-         "            Zahl der Laeufe und taugt deshalb nicht als Urteil.\n"
-         "  brauchbar Laeufe, in denen dieser Kern stabil gemessen wurde; nur die zaehlen.\n"
-         "  [Karte]   ein Grafikkern steht unter seiner Karte, nicht unter seinem Platz _gN:\n"
-         "            tauschen zwei Karten von Lauf zu Lauf die Plaetze, bleibt jede in\n"
-         "            ihrer Reihe (E-217). Wer wo stand, steht unter \"Karten\".\n"
-         "\n";
+  out +=
+      "\n"
+      "  Band      wie breit die mittleren 80 % der Laufmediane streuen. Daran haengt das\n"
+      "            Urteil: bestanden heisst unter 2 %, bei den Speicherkernen unter\n"
+      "            5 %, bei den Laufwerkskernen unter 8 % (docs/10-roadmap.md),\n"
+      "            bei den Grafikkernen unter 4 %. Bei wenigen Laeufen liegt das Band dicht\n"
+      "            unter der Spanne, mit mehr Laeufen wird es robuster statt strenger.\n"
+      "  eigen     dasselbe Band, nachdem der gemeinsame Ausschlag des Rechners\n"
+      "            herausgerechnet ist. War in einem Lauf jeder Kern gleichzeitig\n"
+      "            schneller, lag es am Rechner und nicht am Verfahren.\n"
+      "  Spanne    groesster minus kleinster Lauf. Nur zur Anschauung: sie waechst mit der\n"
+      "            Zahl der Laeufe und taugt deshalb nicht als Urteil.\n"
+      "  brauchbar Laeufe, in denen dieser Kern stabil gemessen wurde; nur die zaehlen.\n"
+      "  [Karte]   ein Grafikkern steht unter seiner Karte, nicht unter seinem Platz _gN:\n"
+      "            tauschen zwei Karten von Lauf zu Lauf die Plaetze, bleibt jede in\n"
+      "            ihrer Reihe (E-217). Wer wo stand, steht unter \"Karten\".\n"
+      "\n";
 }
 
 void print_warm_up(const ReportRows& report, std::string& out) {
@@ -133,9 +137,10 @@ void print_warm_up(const ReportRows& report, std::string& out) {
     list += (list.empty() ? "" : ", ") + key + " " + (d >= 0 ? "+" : "") + fixed_decimals(d * 100, 1) + " %";
   }
   out += "Anlauf    die erste Wiederholung weicht ab: " + list + "\n";
-  out += "          Zu hoch heisst: das Aufwaermen reicht nicht und der erste Wert ist noch\n"
-         "          der Boost. Zu niedrig heisst: etwas ist beim ersten Durchlauf noch kalt\n"
-         "          (Puffer, Seitentabellen). Beides gehoert behoben, nicht gemittelt.\n";
+  out +=
+      "          Zu hoch heisst: das Aufwaermen reicht nicht und der erste Wert ist noch\n"
+      "          der Boost. Zu niedrig heisst: etwas ist beim ersten Durchlauf noch kalt\n"
+      "          (Puffer, Seitentabellen). Beides gehoert behoben, nicht gemittelt.\n";
 }
 
 struct DeviceKind {
@@ -181,8 +186,9 @@ void print_device_places(const std::vector<const Run*>& runs, const DeviceKind& 
   out += std::string(kind.title) + "\n";
   for (const std::string& name : names) {
     auto seen = sightings[name];
-    std::stable_sort(seen.begin(), seen.end(),
-                     [](const auto& a, const auto& b) { return report_suffix_number(a.first) < report_suffix_number(b.first); });
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+      return report_suffix_number(a.first) < report_suffix_number(b.first);
+    });
     std::string places;
     for (const auto& [suffix, count] : seen) {
       places += (places.empty() ? "" : ", ") + (suffix.empty() ? std::string("ohne Zusatz") : suffix) + " " +
@@ -191,8 +197,8 @@ void print_device_places(const std::vector<const Run*>& runs, const DeviceKind& 
     out += "             " + name + ": " + places + (seen.size() >= 2 ? " - Platz gewechselt" : "") + "\n";
   }
   if (unassigned > 0) {
-    out += "             " + std::to_string(unassigned) + " von " + std::to_string(runs.size()) + " Laeufen ohne Zuordnung " +
-           kind.tail + "\n";
+    out += "             " + std::to_string(unassigned) + " von " + std::to_string(runs.size()) +
+           " Laeufen ohne Zuordnung " + kind.tail + "\n";
   }
 }
 
@@ -207,24 +213,27 @@ void print_run_time(const std::vector<const Run*>& runs, std::string& out) {
       continue;
     }
     durations.push_back(run->duration_s);
-    std::int64_t cards = std::count_if(run->hardware.gpu.begin(), run->hardware.gpu.end(), [](const Gpu& g) { return g.measured; });
+    std::int64_t cards =
+        std::count_if(run->hardware.gpu.begin(), run->hardware.gpu.end(), [](const Gpu& g) { return g.measured; });
     std::int64_t drives = std::count_if(run->hardware.storage.begin(), run->hardware.storage.end(),
                                         [](const Storage& s) { return s.tested; });
     budgets.push_back(static_cast<double>(BASE_BUDGET_S + 56 * std::max<std::int64_t>(cards - 1, 0) +
                                           32 * std::max<std::int64_t>(drives - 1, 0)));
   }
   if (durations.empty()) {
-    out += "Laufzeit  kein vollstaendiger Lauf in dieser Gruppe — Teillaeufe messen nur einen Teil der Kerne und sagen "
-           "ueber das Zeitbudget nichts\n";
+    out +=
+        "Laufzeit  kein vollstaendiger Lauf in dieser Gruppe — Teillaeufe messen nur einen Teil der Kerne und sagen "
+        "ueber das Zeitbudget nichts\n";
     return;
   }
   double median_duration = median(durations);
   auto [shortest, longest] = std::minmax_element(durations.begin(), durations.end());
   std::string partial_text = partial > 0 ? ", " + std::to_string(partial) + " Teillauf/-laeufe nicht gezaehlt" : "";
-  out += "Laufzeit  " + minutes_text(median_duration) + " im Median (kuerzester " + minutes_text(*shortest) + ", laengster " +
-         minutes_text(*longest) + partial_text + ")\n";
+  out += "Laufzeit  " + minutes_text(median_duration) + " im Median (kuerzester " + minutes_text(*shortest) +
+         ", laengster " + minutes_text(*longest) + partial_text + ")\n";
   double budget = median(budgets);
-  std::string over = median_duration > budget ? "  ueber dem Budget — Zeit an anderer Stelle holen oder einen Kern streichen" : "";
+  std::string over =
+      median_duration > budget ? "  ueber dem Budget — Zeit an anderer Stelle holen oder einen Kern streichen" : "";
   std::string base = std::fabs(budget - static_cast<double>(BASE_BUDGET_S)) > 0.5
                          ? " (Grundbudget " + minutes_text(static_cast<double>(BASE_BUDGET_S)) +
                                ", dazu Karten und Laufwerke dieses Rechners)"
@@ -339,7 +348,8 @@ void print_scaling(const std::vector<const Run*>& runs, std::string& out) {
   for (const Curve& curve : curves) {
     out += "Skalierung   " + curve.core + ", " + curve.variant + ", " + std::to_string(curve.runs) + " Lauf/Laeufe\n";
     std::vector<std::string> medians;
-    for (const auto& [threads, values] : curve.values) medians.push_back(fixed_decimals(values.empty() ? 0 : median(values), 4));
+    for (const auto& [threads, values] : curve.values)
+      medians.push_back(fixed_decimals(values.empty() ? 0 : median(values), 4));
     const std::size_t median_cells = median_width(medians);
     out += "  " + pad_left("Threads", 7) + " " + pad_left("Median", median_cells) + " " + pad_left("Faktor", 8) + " " +
            pad_left("Band", 9) + " " + pad_left("Spanne", 8) + " " + pad_left("Laeufe", 10) + "  Urteil\n";
@@ -352,11 +362,15 @@ void print_scaling(const std::vector<const Run*>& runs, std::string& out) {
       std::string factor = factor_known && *first_median > 0 ? fixed_decimals(m / *first_median, 2) + "x" : "-";
       bool spreadable = values.size() >= 2 && m != 0;
       double band = spreadable ? (quantile(values, 0.9) - quantile(values, 0.1)) / m : 0;
-      double range = spreadable ? (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end())) / m : 0;
-      out += "  " + pad_left(std::to_string(threads), 7) + " " + pad_left(medians[index++], median_cells) + " " + pad_left(factor, 8) +
-             " " + pad_left(fixed_decimals(band * 100, 2), 7) + " %" + " " + pad_left(fixed_decimals(range * 100, 2), 6) + " %" +
-             " " + pad_left(std::to_string(values.size()), 6) + "/" + pad_right(std::to_string(curve.runs), 3) + "  " +
-             report_verdict(curve.core, values, std::nullopt) + "\n";
+      double range =
+          spreadable
+              ? (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end())) / m
+              : 0;
+      out += "  " + pad_left(std::to_string(threads), 7) + " " + pad_left(medians[index++], median_cells) + " " +
+             pad_left(factor, 8) + " " + pad_left(fixed_decimals(band * 100, 2), 7) + " %" + " " +
+             pad_left(fixed_decimals(range * 100, 2), 6) + " %" + " " + pad_left(std::to_string(values.size()), 6) +
+             "/" + pad_right(std::to_string(curve.runs), 3) + "  " + report_verdict(curve.core, values, std::nullopt) +
+             "\n";
     }
   }
 }
@@ -377,14 +391,16 @@ void print_run_report(const std::string& cpu_key, std::uint32_t bench_version, c
   print_table(report, out);
   print_legend(out);
   print_warm_up(report, out);
-  print_device_places(runs,
-                      {"Karten       verglichen nach Karte, nicht nach Platz (E-217):",
-                       "der Karten (vor Schema 12 oder nicht zuzuordnen): ihre GPU-Werte stehen unter dem Zusatz", "gpu_", 'g', true},
-                      out);
-  print_device_places(runs,
-                      {"Laufwerke    verglichen nach Laufwerk, nicht nach Platz _dN (WP-A11):",
-                       "der Laufwerke (kein Laufwerk als gemessen gefuehrt): ihre Werte stehen unter dem Zusatz", "ssd_", 'd', false},
-                      out);
+  print_device_places(
+      runs,
+      {"Karten       verglichen nach Karte, nicht nach Platz (E-217):",
+       "der Karten (vor Schema 12 oder nicht zuzuordnen): ihre GPU-Werte stehen unter dem Zusatz", "gpu_", 'g', true},
+      out);
+  print_device_places(
+      runs,
+      {"Laufwerke    verglichen nach Laufwerk, nicht nach Platz _dN (WP-A11):",
+       "der Laufwerke (kein Laufwerk als gemessen gefuehrt): ihre Werte stehen unter dem Zusatz", "ssd_", 'd', false},
+      out);
   print_run_time(runs, out);
   print_flags(runs, out);
   print_dropped(runs, out);

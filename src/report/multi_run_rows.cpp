@@ -199,10 +199,11 @@ ReportRows collect_report_rows(const std::vector<const Run*>& runs) {
       std::vector<double> values = values_of(row);
       stats.median = median(values);
       stats.band = spread(values, stats.median);
-      stats.range = values.size() <= 1 || stats.median == 0
-                        ? 0
-                        : (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end())) /
-                              stats.median;
+      stats.range =
+          values.size() <= 1 || stats.median == 0
+              ? 0
+              : (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end())) /
+                    stats.median;
       auto table = drift.find(row.drift_group);
       if (table != drift.end() && stats.median != 0) {
         std::vector<double> adjusted;
@@ -221,13 +222,14 @@ ReportRows collect_report_rows(const std::vector<const Run*>& runs) {
   return report;
 }
 
-std::string report_verdict(const std::string& row_key, const std::vector<double>& values, std::optional<double> own_band) {
+std::string report_verdict(const std::string& row_key, const std::vector<double>& values,
+                           std::optional<double> own_band) {
   constexpr std::size_t MIN_VALUES = 3;
   if (values.size() < MIN_VALUES) return "noch kein Urteil (unter 3 brauchbaren Laeufen)";
   double limit = row_key.rfind("cpu_mem_", 0) == 0 ? 0.05
-                 : row_key.rfind("ssd_", 0) == 0  ? 0.08
-                 : row_key.rfind("gpu_", 0) == 0  ? 0.04
-                                                  : 0.02;
+                 : row_key.rfind("ssd_", 0) == 0   ? 0.08
+                 : row_key.rfind("gpu_", 0) == 0   ? 0.04
+                                                   : 0.02;
   double m = median(values);
   double band = spread(values, m);
   if (m == 0 || band <= limit) return "bestanden";

@@ -60,6 +60,7 @@ struct ReportRows {
 ReportRows collect_report_rows(const std::vector<const Run*>& runs);
 
 // "bestanden", "durchgefallen (ueber N %)[ — aber am Rechner, nicht am Kern]" or "noch kein Urteil …".
-std::string report_verdict(const std::string& row_key, const std::vector<double>& values, std::optional<double> own_band);
+std::string report_verdict(const std::string& row_key, const std::vector<double>& values,
+                           std::optional<double> own_band);
 
 }  // namespace quorvalen

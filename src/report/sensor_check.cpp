@@ -15,8 +15,8 @@
 #include "telemetry/no_source_vendors.h"
 #include "telemetry/sampler.h"
 #include "telemetry/sensor_diagnosis.h"
-#include "util/time_text.h"
 #include "util/text_format.h"
+#include "util/time_text.h"
 
 namespace quorvalen {
 namespace {
@@ -82,8 +82,9 @@ void clock_probe_check(std::vector<std::string>& lines) {
     return;
   }
   const ProbeCore& target = cores.front();
-  lines.push_back("  Ziel ist Gruppe " + std::to_string(target.group) + ", Prozessor " + std::to_string(target.processor) +
-                  " (" + target.class_name + "), dort laeuft waehrend der Probe Last.");
+  lines.push_back("  Ziel ist Gruppe " + std::to_string(target.group) + ", Prozessor " +
+                  std::to_string(target.processor) + " (" + target.class_name +
+                  "), dort laeuft waehrend der Probe Last.");
   ProbeTarget where{target.group, target.processor};
   std::atomic<bool> stop{false};
   std::thread load = start_thread("quorvalen-zielprobe", [&stop, where] { run_target_load(stop, where); });
@@ -91,7 +92,8 @@ void clock_probe_check(std::vector<std::string>& lines) {
   PinnedProbe loaded = pinned_probe(where);
   stop.store(true);
   load.join();
-  lines.push_back("  unter Last, gebunden: " + mhz_or_none(loaded.mhz) + " (Bindung " + binding_word(loaded.bound) + ")");
+  lines.push_back("  unter Last, gebunden: " + mhz_or_none(loaded.mhz) + " (Bindung " + binding_word(loaded.bound) +
+                  ")");
   bool all_bound = loaded.bound;
 
   const ProbeCore* other = nullptr;
@@ -102,8 +104,9 @@ void clock_probe_check(std::vector<std::string>& lines) {
     }
   }
   if (other == nullptr) {
-    lines.push_back("  keine zweite Kerngruppe: die Gegenprobe im Leerlauf entfaellt, und dann sagt der Vergleich "
-                    "nichts. Die Bindung selbst ist oben trotzdem nachgewiesen.");
+    lines.push_back(
+        "  keine zweite Kerngruppe: die Gegenprobe im Leerlauf entfaellt, und dann sagt der Vergleich "
+        "nichts. Die Bindung selbst ist oben trotzdem nachgewiesen.");
   } else {
     PinnedProbe idle = pinned_probe({other->group, other->processor});
     all_bound = all_bound && idle.bound;
@@ -116,23 +119,27 @@ void clock_probe_check(std::vector<std::string>& lines) {
   if (!os) {
     lines.push_back("  Linux meldet keinen Takt.");
   } else if (os->current_mhz == os->max_mhz) {
-    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + " = MaxMhz " + fixed_decimals(os->max_mhz, 0) +
-                    ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) + " — das ist der NOMINALTAKT, keine Ablesung.");
+    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + " = MaxMhz " +
+                    fixed_decimals(os->max_mhz, 0) + ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) +
+                    " — das ist der NOMINALTAKT, keine Ablesung.");
   } else {
     double share = os->max_mhz > 0 ? os->current_mhz / os->max_mhz * 100 : std::nan("");
-    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + ", MaxMhz " + fixed_decimals(os->max_mhz, 0) +
-                    ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) + " — CurrentMhz ist " + fixed_decimals(share, 1) +
+    lines.push_back("  Linux meldet CurrentMhz " + fixed_decimals(os->current_mhz, 0) + ", MaxMhz " +
+                    fixed_decimals(os->max_mhz, 0) + ", MhzLimit " + fixed_decimals(os->limit_mhz, 0) +
+                    " — CurrentMhz ist " + fixed_decimals(share, 1) +
                     " % von MaxMhz. Genau gleich sind sie nicht, also greift die Nominalprobe hier nicht; ob die "
                     "Reihe trotzdem stillsteht, entscheidet im Lauf `gelesener_takt_ist_konstant`.");
   }
   if (!all_bound) {
-    lines.push_back("  FEHLER: die Probe lief auf einem anderen Prozessor als dem gewuenschten. Im Lauf gibt es dafuer "
-                    "keinen gemessenen Takt statt eines, der einen fremden Kern beschreibt.");
+    lines.push_back(
+        "  FEHLER: die Probe lief auf einem anderen Prozessor als dem gewuenschten. Im Lauf gibt es dafuer "
+        "keinen gemessenen Takt statt eines, der einen fremden Kern beschreibt.");
   } else {
-    lines.push_back("  Was das beweist: die Bindung greift, und die Probe liefert auf dem Kern, an den sie gebunden "
-                    "ist, einen Wert. Dass beide Zahlen aehnlich sind, ist kein Fehler — die Probe rechnet selbst auf "
-                    "dem Kern, den sie misst, und weckt ihn damit auf. Ein wirklich unbeschaeftigter Kern ist so nicht "
-                    "messbar.");
+    lines.push_back(
+        "  Was das beweist: die Bindung greift, und die Probe liefert auf dem Kern, an den sie gebunden "
+        "ist, einen Wert. Dass beide Zahlen aehnlich sind, ist kein Fehler — die Probe rechnet selbst auf "
+        "dem Kern, den sie misst, und weckt ihn damit auf. Ein wirklich unbeschaeftigter Kern ist so nicht "
+        "messbar.");
   }
 }
 
@@ -184,7 +191,8 @@ std::string format_sensor_summary(const Telemetry& telemetry) {
     out += "\nTelemetrie (" + std::to_string(telemetry.samples) + " Proben, eine je Sekunde):\n";
     if (telemetry.cpu) {
       const TelemetrySource& cpu = *telemetry.cpu;
-      if (cpu.clock_measured_mhz) out += "  CPU-Takt gemessen      " + format_series_row(*cpu.clock_measured_mhz, "MHz") + "\n";
+      if (cpu.clock_measured_mhz)
+        out += "  CPU-Takt gemessen      " + format_series_row(*cpu.clock_measured_mhz, "MHz") + "\n";
       if (cpu.clock_mhz) out += "  CPU-Takt laut Linux    " + format_series_row(*cpu.clock_mhz, "MHz") + "\n";
       if (cpu.temp_c) out += "  CPU-Temperatur         " + format_series_row(*cpu.temp_c, "Grad") + "\n";
       std::optional<double> reported = cpu.clock_mhz ? cpu.clock_mhz->max : std::nullopt;
@@ -193,16 +201,19 @@ std::string format_sensor_summary(const Telemetry& telemetry) {
         double percent = std::fabs(*reported - *measured) / std::max(*measured, 1.0) * 100;
         if (percent >= 10) {
           out += "  Die beiden liegen " + fixed_decimals(percent, 0) +
-                 " % auseinander. Gemessen wird die Kette auf\n  dem Kern; was Linux meldet, kommt aus der Treiberkette.\n";
+                 " % auseinander. Gemessen wird die Kette auf\n  dem Kern; was Linux meldet, kommt aus der "
+                 "Treiberkette.\n";
         }
       }
     }
     for (const TelemetrySource& source : telemetry.gpu) append_gpu_source(out, source, telemetry.samples);
   }
-  bool cpu_temp = std::find(telemetry.available.begin(), telemetry.available.end(), "cpu.temp") != telemetry.available.end();
+  bool cpu_temp =
+      std::find(telemetry.available.begin(), telemetry.available.end(), "cpu.temp") != telemetry.available.end();
   if (!cpu_temp) {
-    out += "  Keine CPU-Temperatur und keine CPU-Leistungsaufnahme: beide stehen in Registern,\n  die nur ein "
-           "Kerneltreiber liest. Ob ein Limit greift, zeigt die Durchsatzkurve.\n";
+    out +=
+        "  Keine CPU-Temperatur und keine CPU-Leistungsaufnahme: beide stehen in Registern,\n  die nur ein "
+        "Kerneltreiber liest. Ob ein Limit greift, zeigt die Durchsatzkurve.\n";
   }
   return out;
 }
@@ -261,9 +272,10 @@ Status run_sensor_check() {
   scratch.telemetry = stop_telemetry(std::move(handle));
 
   std::fputs(format_sensor_summary(scratch.telemetry).c_str(), stdout);
-  std::fputs("\nDie Zahlen oben sind Leerlaufwerte und sagen nichts ueber die Leistung. Worauf es\nhier ankommt: dass "
-             "ueberhaupt welche dastehen, und welche fehlen.\n",
-             stdout);
+  std::fputs(
+      "\nDie Zahlen oben sind Leerlaufwerte und sagen nichts ueber die Leistung. Worauf es\nhier ankommt: dass "
+      "ueberhaupt welche dastehen, und welche fehlen.\n",
+      stdout);
   std::fflush(stdout);
   return {};
 }

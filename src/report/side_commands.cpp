@@ -55,11 +55,13 @@ Ergebnis<DeleteTarget> target_from_file(const fs::path& file) {
 
 Ergebnis<DeleteTarget> target_from_id(const std::string& value) {
   if (!is_valid_run_id(value)) {
-    return fehler("'" + value + "' ist keine Datei. --delete braucht die Datei, die \"Save run\" auf der\n"
+    return fehler("'" + value +
+                  "' ist keine Datei. --delete braucht die Datei, die \"Save run\" auf der\n"
                   "Ergebnisseite gespeichert hat: quorvalen --delete <datei>.");
   }
   if (uses_local_store()) {
-    return fehler("--delete " + value + ": mit der Kennung allein geht es nicht mehr. Es braucht die Datei,\n"
+    return fehler("--delete " + value +
+                  ": mit der Kennung allein geht es nicht mehr. Es braucht die Datei,\n"
                   "die \"Save run\" auf der Ergebnisseite gespeichert hat: quorvalen --delete <datei>.");
   }
   for (const fs::path& folder : {runs_dir(), runs_dir() / "uploaded"}) {
@@ -69,9 +71,10 @@ Ergebnis<DeleteTarget> target_from_id(const std::string& value) {
     if (token->has_value()) return DeleteTarget{value, **token};
     if (token_file_damaged(run_file)) return fehler(damaged_token_text(run_file));
   }
-  return fehler("Kein Loeschschluessel zu " + value +
-                " in runs/. Ohne ihn geht es nicht — die Kennung\nallein berechtigt nicht zum Loeschen. Er steht in runs/" +
-                value + ".token, bei Laeufen\nbis zum 14.09.2026 im Feld delete_token der Laufdatei.");
+  return fehler(
+      "Kein Loeschschluessel zu " + value +
+      " in runs/. Ohne ihn geht es nicht — die Kennung\nallein berechtigt nicht zum Loeschen. Er steht in runs/" +
+      value + ".token, bei Laeufen\nbis zum 14.09.2026 im Feld delete_token der Laufdatei.");
 }
 
 std::string withdrawn_reason_text() {
@@ -92,8 +95,9 @@ void print_unreadable_runs() {
   if (unreadable->size() > UNREADABLE_LISTED) {
     text += "  ... und " + std::to_string(unreadable->size() - UNREADABLE_LISTED) + " weitere\n";
   }
-  text += "Sie bleiben liegen, wo sie sind. Wer sie los sein will, verschiebt sie nach _archiv/;\n"
-          "         der Loeschschluessel steht in der Datei .token daneben.\n";
+  text +=
+      "Sie bleiben liegen, wo sie sind. Wer sie los sein will, verschiebt sie nach _archiv/;\n"
+      "         der Loeschschluessel steht in der Datei .token daneben.\n";
   print_text(text);
 }
 

@@ -128,8 +128,8 @@ bool fit_diagnostics_budget(Diagnostics& diagnostics, const std::vector<std::str
   } else {
     std::string joined;
     for (const auto& l : labels) joined += (joined.empty() ? "" : ", ") + l;
-    diagnostics.shortened = clean_report_text(
-        "ueber " + std::to_string(DIAGNOSTICS_BUDGET_BYTES) + " Byte - weggelassen " + joined);
+    diagnostics.shortened =
+        clean_report_text("ueber " + std::to_string(DIAGNOSTICS_BUDGET_BYTES) + " Byte - weggelassen " + joined);
   }
   return compact_text(diagnostics).size() <= DIAGNOSTICS_BUDGET_BYTES;
 }

@@ -18,8 +18,7 @@ std::uint32_t read_findings_version() {
   auto table = parse_json(*bytes);
   if (!table) fatal_error(std::string(FINDINGS_FILE) + ": " + table.error().full_text());
   const JsonValue* version = table.value().find("version");
-  if (version == nullptr || version->kind() != JsonValue::Kind::Unsigned ||
-      version->as_unsigned() > UINT32_MAX) {
+  if (version == nullptr || version->kind() != JsonValue::Kind::Unsigned || version->as_unsigned() > UINT32_MAX) {
     fatal_error(std::string(FINDINGS_FILE) + ": Feld `version` fehlt oder ist keine Zahl");
   }
   return static_cast<std::uint32_t>(version->as_unsigned());

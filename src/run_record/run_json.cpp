@@ -25,23 +25,16 @@ JsonValue scaling_to_value(const std::optional<Scaling>& scaling) { return to_js
 JsonValue telemetry_to_value(const Telemetry& telemetry) { return to_json_value(telemetry); }
 JsonValue telemetry_source_to_value(const TelemetrySource& source) { return to_json_value(source); }
 JsonValue series_to_value(const std::optional<Series>& series) { return to_json_value(series); }
-JsonValue throttle_reasons_to_value(const std::vector<ThrottleReason>& reasons) {
-  return to_json_value(reasons);
-}
+JsonValue throttle_reasons_to_value(const std::vector<ThrottleReason>& reasons) { return to_json_value(reasons); }
 JsonValue findings_to_value(const std::vector<Finding>& findings) { return to_json_value(findings); }
 JsonValue overclock_to_value(const Overclock& overclock) { return to_json_value(overclock); }
-JsonValue overclock_part_to_value(const std::optional<OverclockPart>& part) {
-  return to_json_value(part);
-}
+JsonValue overclock_part_to_value(const std::optional<OverclockPart>& part) { return to_json_value(part); }
 JsonValue integrity_to_value(const Integrity& integrity) { return to_json_value(integrity); }
-JsonValue diagnostics_to_value(const std::optional<Diagnostics>& diagnostics) {
-  return to_json_value(diagnostics);
-}
+JsonValue diagnostics_to_value(const std::optional<Diagnostics>& diagnostics) { return to_json_value(diagnostics); }
 JsonValue scenes_to_value(const Scenes& scenes) { return to_json_value(scenes); }
 JsonValue system_kurz_to_value(const SystemKurz& system) { return to_json_value(system); }
 
-void write_pcie_link_compact(JsonWriter& writer, std::string_view key,
-                             const std::optional<PcieLink>& link) {
+void write_pcie_link_compact(JsonWriter& writer, std::string_view key, const std::optional<PcieLink>& link) {
   writer.key(key);
   write_as_json(writer, link);
 }
@@ -55,9 +48,7 @@ HardwareField identify_hardware_field(std::string_view key) {
   return HardwareField::Other;
 }
 
-JsonResult<Hardware> read_hardware_from_content(const JsonValue& value) {
-  return read_value_as<Hardware>(value);
-}
+JsonResult<Hardware> read_hardware_from_content(const JsonValue& value) { return read_value_as<Hardware>(value); }
 JsonResult<Cpu> read_cpu_from_content(const JsonValue& value) { return read_value_as<Cpu>(value); }
 JsonResult<std::vector<Gpu>> read_gpu_from_content(const JsonValue& value) {
   return read_value_as<std::vector<Gpu>>(value);
@@ -65,12 +56,8 @@ JsonResult<std::vector<Gpu>> read_gpu_from_content(const JsonValue& value) {
 JsonResult<std::optional<PcieLink>> read_pcie_link_from_content(const JsonValue& value) {
   return read_value_as<std::optional<PcieLink>>(value);
 }
-JsonResult<Memory> read_memory_from_content(const JsonValue& value) {
-  return read_value_as<Memory>(value);
-}
-JsonResult<Board> read_board_from_content(const JsonValue& value) {
-  return read_value_as<Board>(value);
-}
+JsonResult<Memory> read_memory_from_content(const JsonValue& value) { return read_value_as<Memory>(value); }
+JsonResult<Board> read_board_from_content(const JsonValue& value) { return read_value_as<Board>(value); }
 JsonResult<std::vector<Storage>> read_storage_from_content(const JsonValue& value) {
   return read_value_as<std::vector<Storage>>(value);
 }

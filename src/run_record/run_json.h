@@ -41,8 +41,7 @@ JsonValue system_kurz_to_value(const SystemKurz& system);
 
 // One member of an object being written compactly: the key, then null or the link object
 // with gen, width, max_gen, max_width, read_under_load in this order.
-void write_pcie_link_compact(JsonWriter& writer, std::string_view key,
-                             const std::optional<PcieLink>& link);
+void write_pcie_link_compact(JsonWriter& writer, std::string_view key, const std::optional<PcieLink>& link);
 
 // The compact text of any run-record type, members in declared order.
 template <class T>

@@ -12,8 +12,8 @@ namespace quorvalen {
 namespace {
 
 bool holds_anything(const Diagnostics& record) {
-  return record.backend || !record.gpu.empty() || !record.gpu_failed.empty() ||
-         !record.dropped.empty() || !record.telemetry.empty();
+  return record.backend || !record.gpu.empty() || !record.gpu_failed.empty() || !record.dropped.empty() ||
+         !record.telemetry.empty();
 }
 
 std::optional<Diagnostics> collected_diagnostics() {
@@ -26,8 +26,7 @@ std::optional<Diagnostics> collected_diagnostics() {
 
 }  // namespace
 
-void finalize_run(Run& run, std::optional<TelemetryHandle> telemetry,
-                  std::chrono::steady_clock::time_point started) {
+void finalize_run(Run& run, std::optional<TelemetryHandle> telemetry, std::chrono::steady_clock::time_point started) {
   std::optional<Telemetry> summary;
   if (telemetry) summary = stop_telemetry(std::move(*telemetry));
   finalize_run_with_summary(run, std::move(summary), started);

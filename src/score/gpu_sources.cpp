@@ -14,9 +14,7 @@ namespace {
 constexpr const char* NO_SOURCE_VENDOR = "intel";
 constexpr const char* NO_SOURCE_REASON = "keine_angebundene_quelle";
 
-bool has_data(const TelemetrySource& source) {
-  return source.clock_mhz || source.temp_c || source.power_w;
-}
+bool has_data(const TelemetrySource& source) { return source.clock_mhz || source.temp_c || source.power_w; }
 
 bool is_intel(const std::optional<std::string>& vendor) {
   if (!vendor || vendor->size() != 5) return false;
@@ -85,8 +83,7 @@ void add_coverage_codes(Telemetry& telemetry, const std::vector<Gpu>& cards) {
   if (uncovered.size() > unassigned_with_data) append_once(telemetry.available, "gpu.telemetry_incomplete");
   for (std::size_t i : uncovered) {
     if (is_intel(cards[i].vendor)) {
-      append_once(telemetry.available, std::string("gpu.no_source") + ":" + NO_SOURCE_VENDOR + ":" +
-                                           NO_SOURCE_REASON);
+      append_once(telemetry.available, std::string("gpu.no_source") + ":" + NO_SOURCE_VENDOR + ":" + NO_SOURCE_REASON);
     }
   }
 }
@@ -110,8 +107,8 @@ std::optional<OverclockPart> gpu_clock_check(const std::vector<TelemetrySource>&
       continue;
     }
     bool newly_over = part.over_spec && !candidate->over_spec;
-    bool larger_offset = part.over_spec == candidate->over_spec &&
-                         part.offset_mhz.value_or(0) > candidate->offset_mhz.value_or(0);
+    bool larger_offset =
+        part.over_spec == candidate->over_spec && part.offset_mhz.value_or(0) > candidate->offset_mhz.value_or(0);
     if (newly_over || larger_offset) candidate = part;
   }
   return candidate;

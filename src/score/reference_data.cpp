@@ -16,8 +16,7 @@ using json_detail::read_into;
 // Reads one object member by member: `read_member` reads the value of a key it knows and
 // returns false for any other key, whose value is skipped. A key given twice and a missing
 // required key are errors.
-void read_object(JsonTextReader& s, std::string_view type_name,
-                 std::initializer_list<std::string_view> required,
+void read_object(JsonTextReader& s, std::string_view type_name, std::initializer_list<std::string_view> required,
                  const std::function<bool(const std::string&)>& read_member) {
   if (s.peek() != JsonToken::Object) json_detail::type_error(s, "struct " + std::string(type_name));
   std::set<std::string, std::less<>> seen;
@@ -81,20 +80,19 @@ void read_list(JsonTextReader& s, std::vector<T>& out, T (*read_element)(JsonTex
 
 Referenz read_reference(JsonTextReader& s) {
   Referenz table;
-  read_object(s, "Referenz", {"version", "bench_version", "cores", "gruppen", "profile"},
-              [&](const std::string& key) {
-                if (key == "version") read_into(s, table.version);
-                else if (key == "bench_version") read_into(s, table.bench_version);
-                else if (key == "cores") {
-                  read_object(s, "cores", {}, [&](const std::string& kernel) {
-                    table.cores[kernel] = read_kernel(s);
-                    return true;
-                  });
-                } else if (key == "gruppen") read_list(s, table.gruppen, read_group);
-                else if (key == "profile") read_list(s, table.profile, read_profile);
-                else return false;
-                return true;
-              });
+  read_object(s, "Referenz", {"version", "bench_version", "cores", "gruppen", "profile"}, [&](const std::string& key) {
+    if (key == "version") read_into(s, table.version);
+    else if (key == "bench_version") read_into(s, table.bench_version);
+    else if (key == "cores") {
+      read_object(s, "cores", {}, [&](const std::string& kernel) {
+        table.cores[kernel] = read_kernel(s);
+        return true;
+      });
+    } else if (key == "gruppen") read_list(s, table.gruppen, read_group);
+    else if (key == "profile") read_list(s, table.profile, read_profile);
+    else return false;
+    return true;
+  });
   return table;
 }
 

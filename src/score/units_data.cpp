@@ -17,8 +17,8 @@ std::string fixed(double value, std::uint64_t decimals) {
   int precision = static_cast<int>(std::min(decimals, MAX_DECIMALS));
   // Room for the 309 integer digits of the largest double, sign, point and the decimals.
   std::vector<char> buffer(320 + static_cast<std::size_t>(precision));
-  auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                               std::chars_format::fixed, precision);
+  auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
   return std::string(buffer.data(), written.ptr);
 }
 

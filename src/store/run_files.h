@@ -37,7 +37,6 @@ Ergebnis<std::filesystem::path> move_into_folder(const std::filesystem::path& fi
 // reason_text into the "rejected" folder of the store, moves the run file beside it and
 // deletes its side file (a failure there is ignored: the run is filed). Result: the run
 // file's new path; on a failure the run file stays where it was.
-Ergebnis<std::filesystem::path> file_into_rejected(const std::filesystem::path& run_file,
-                                                   std::string_view reason_text);
+Ergebnis<std::filesystem::path> file_into_rejected(const std::filesystem::path& run_file, std::string_view reason_text);
 
 }  // namespace quorvalen

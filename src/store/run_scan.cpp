@@ -62,13 +62,13 @@ void classify(const Candidate& candidate, Sorted& sorted) {
   const auto bench = non_negative_integer(run.find("bench_version"));
   const auto schema = non_negative_integer(run.find("schema_version"));
   if (bench && *bench != BENCH_VERSION) {
-    sorted.scan.stale.emplace_back(path, "bench_version " + std::to_string(*bench) + ", dieser Bau ist " +
-                                             std::to_string(BENCH_VERSION));
+    sorted.scan.stale.emplace_back(
+        path, "bench_version " + std::to_string(*bench) + ", dieser Bau ist " + std::to_string(BENCH_VERSION));
     return;
   }
   if (schema && *schema != SCHEMA_VERSION) {
-    sorted.scan.stale.emplace_back(path, "schema_version " + std::to_string(*schema) + ", dieser Bau ist " +
-                                             std::to_string(SCHEMA_VERSION));
+    sorted.scan.stale.emplace_back(
+        path, "schema_version " + std::to_string(*schema) + ", dieser Bau ist " + std::to_string(SCHEMA_VERSION));
     return;
   }
   const JsonValue* results = run.find("results");

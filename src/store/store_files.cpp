@@ -113,7 +113,8 @@ bool is_own_plain_file(const fs::path& path) {
 bool is_abandoned_own_file(const fs::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) return false;
-  const std::int64_t age = static_cast<std::int64_t>(std::time(nullptr)) - static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  const std::int64_t age =
+      static_cast<std::int64_t>(std::time(nullptr)) - static_cast<std::int64_t>(info.st_mtim.tv_sec);
   return age >= LEFTOVER_AGE_S;
 }
 

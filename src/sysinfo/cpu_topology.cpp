@@ -53,8 +53,8 @@ void name_groups(std::vector<GroupDraft>& drafts, const std::vector<L3Cache>& ca
   if (names_unique) {
     static const char* const FIRST_NAMES[] = {"p-kerne", "e-kerne", "lpe-kerne"};
     for (GroupDraft& d : drafts) {
-      auto position = static_cast<std::size_t>(
-          std::find(classes.begin(), classes.end(), d.group.efficiency_class) - classes.begin());
+      auto position = static_cast<std::size_t>(std::find(classes.begin(), classes.end(), d.group.efficiency_class) -
+                                               classes.begin());
       d.group.name = position < 3 ? FIRST_NAMES[position] : "klasse" + std::to_string(position);
     }
     for (std::size_t i = 0; i < drafts.size() && names_unique; ++i) {

@@ -15,7 +15,7 @@ namespace quorvalen {
 struct CoreGroup {
   std::string name;  // "alle", "p-kerne", "e-kerne", "lpe-kerne", "klasse{n}" or "ccd{n}"
   std::optional<std::uint64_t> l3_kb;
-  std::vector<std::uint64_t> cores;  // one mask per physical core, by lowest set bit
+  std::vector<std::uint64_t> cores;   // one mask per physical core, by lowest set bit
   std::optional<std::uint32_t> rank;  // the lead processor's place in the preference order
   std::uint64_t mask = 0;
   std::uint32_t lead_processor = 0;  // number within `group`
@@ -33,8 +33,7 @@ CpuTopology detect_cpu_topology();
 CpuTopology detect_cpu_topology(const std::filesystem::path& root);
 
 // The grouping, naming and lead choice over already read facts.
-CpuTopology build_cpu_topology(const std::vector<PhysicalCore>& cores,
-                               const std::vector<L3Cache>& caches,
+CpuTopology build_cpu_topology(const std::vector<PhysicalCore>& cores, const std::vector<L3Cache>& caches,
                                const std::vector<CpuSetEntry>& cpu_sets);
 
 // The topology cut down to the processors the process may run on (global numbers, group × 64 +

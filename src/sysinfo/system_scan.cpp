@@ -66,9 +66,8 @@ std::vector<DriveScan> scan_drives(const ScanSources& sources) {
   std::vector<std::vector<const MountedVolume*>> groups;
   for (const MountedVolume& v : volumes) {
     auto number = disk_number(v.disk);
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-      return number && disk_number(g.front()->disk) == number;
-    });
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return number && disk_number(g.front()->disk) == number; });
     if (group == groups.end()) {
       groups.push_back({&v});
     } else {
@@ -127,7 +126,9 @@ std::optional<std::uint32_t> fill_percent(std::uint64_t total_bytes, std::uint64
   if (total_bytes == 0) return std::nullopt;
   const double used = static_cast<double>(total_bytes) - static_cast<double>(free_bytes);
   const double rounded = std::round(100.0 * used / static_cast<double>(total_bytes));
-  const std::uint64_t p = rounded <= 0 ? 0 : rounded >= 4294967295.0 ? 4294967295u : static_cast<std::uint64_t>(rounded);
+  const std::uint64_t p = rounded <= 0              ? 0
+                          : rounded >= 4294967295.0 ? 4294967295u
+                                                    : static_cast<std::uint64_t>(rounded);
   const std::uint64_t q = std::min<std::uint64_t>(p, 100) + 2;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(100, q - q % 5));
 }

@@ -25,11 +25,11 @@ struct SzenenPass {
 };
 
 struct SzenenInfo {
-  std::string_view name{};        // lower-case key
-  std::string_view titel{};       // German
-  std::string_view banner{};      // English, upper case
-  std::string_view untertitel{};  // English: what the scene loads
-  std::string_view kurztitel{};   // English short title
+  std::string_view name{};               // lower-case key
+  std::string_view titel{};              // German
+  std::string_view banner{};             // English, upper case
+  std::string_view untertitel{};         // English: what the scene loads
+  std::string_view kurztitel{};          // English short title
   std::span<const SzenenPass> passes{};  // empty for the physics scenes
   uint32_t nummer = 0;                   // 1 to 7, the place in the catalogue
   float dauer = 0;                       // seconds of scene time

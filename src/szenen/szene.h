@@ -33,7 +33,7 @@ struct Bildziel {
 // The load settings; scenes scale each pass as faktoren[pass] x last x its nominal amount.
 struct Einstellung {
   std::array<float, 4> faktoren{1.0f, 1.0f, 1.0f, 1.0f};
-  float last = 1.0f;  // physics scenes: the share of particles shown (0.05 to 1)
+  float last = 1.0f;     // physics scenes: the share of particles shown (0.05 to 1)
   uint64_t threads = 0;  // physics scenes: worker threads; 0 for GPU scenes
   float schreibrate = 1500.0f;
 };

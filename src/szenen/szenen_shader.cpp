@@ -38,9 +38,13 @@ constexpr SzenenModul MODULES[] = {
     {"strahlen_ohne_erweiterung", STRAHLEN_OHNE_ERWEITERUNG},
 };
 
-constexpr P HASHED[] = {"gemeinsam", "umgebung", "strecke", "wagen", "himmel", "abschluss", "rauch",
-                        "reifenqualm", "strahlen_erweiterung", "strahlen", "nachbearbeitung", "konfetti",
-                        "feuerwerk", "volumen", "funken", "flamme", "fackeln", "kies", "sekt"};
+constexpr P HASHED[] = {"gemeinsam", "umgebung",        "strecke",
+                        "wagen",     "himmel",          "abschluss",
+                        "rauch",     "reifenqualm",     "strahlen_erweiterung",
+                        "strahlen",  "nachbearbeitung", "konfetti",
+                        "feuerwerk", "volumen",         "funken",
+                        "flamme",    "fackeln",         "kies",
+                        "sekt"};
 
 }  // namespace
 

@@ -135,8 +135,8 @@ std::vector<MissingValue> probe_notes(const AmdCard& card) {
 // The name the detection gives the card too, so the run can tie the readings to it.
 std::string card_name(const DrmCard& card) {
   if (!card.product_name.empty()) return card.product_name;
-  if (auto name = PciIdNames::system().device(static_cast<uint16_t>(card.vendor_id),
-                                              static_cast<uint16_t>(card.device_id))) {
+  if (auto name =
+          PciIdNames::system().device(static_cast<uint16_t>(card.vendor_id), static_cast<uint16_t>(card.device_id))) {
     return *name;
   }
   return "AMD Radeon (PCI " + card.pci_address + ")";
@@ -152,12 +152,11 @@ AmdFailure listing_failure(const std::vector<DrmCard>& all, size_t amd, size_t b
   AmdFailure failure;
   failure.step = AMD_STEP_LISTING;
   failure.detail = std::to_string(all.size()) + " DRM-Karten, davon " + std::to_string(amd) +
-                   " von AMD (Herstellerkennung oder Name), davon " + std::to_string(bound) +
-                   " am Treiber amdgpu";
+                   " von AMD (Herstellerkennung oder Name), davon " + std::to_string(bound) + " am Treiber amdgpu";
   failure.listing.push_back("  Kartenliste, wie der Kernel sie fuehrt:");
   for (const DrmCard& card : all) {
-    failure.listing.push_back("    [card" + std::to_string(card.card) + "] vendor 0x" + hex4(card.vendor_id) +
-                              " PCI " + (card.pci_address.empty() ? "-" : card.pci_address) + " Treiber " +
+    failure.listing.push_back("    [card" + std::to_string(card.card) + "] vendor 0x" + hex4(card.vendor_id) + " PCI " +
+                              (card.pci_address.empty() ? "-" : card.pci_address) + " Treiber " +
                               (card.driver.empty() ? "-" : card.driver));
   }
   return failure;
@@ -244,8 +243,8 @@ AmdChainOutcome sample_amd_chain(AmdChainKind kind, const std::string& adapter_d
 }
 
 MissingValue mark_missing_value(AmdChainKind kind, const std::string& key) {
-  bool carried = key == "clock" || (kind == AmdChainKind::hwmon && (key == "temp" || key == "power" ||
-                                                                    key == "power_limit"));
+  bool carried =
+      key == "clock" || (kind == AmdChainKind::hwmon && (key == "temp" || key == "power" || key == "power_limit"));
   return {key, carried ? "leer" : std::string("nicht_in_") + amd_chain_name(kind)};
 }
 

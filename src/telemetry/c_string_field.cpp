@@ -13,10 +13,16 @@ size_t valid_sequence_length(const unsigned char* text, size_t i, size_t size) {
   if (c < 0x80) return 1;
   size_t length;
   uint32_t code;
-  if ((c & 0xE0) == 0xC0) { length = 2; code = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { length = 3; code = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { length = 4; code = c & 0x07; }
-  else return 0;
+  if ((c & 0xE0) == 0xC0) {
+    length = 2;
+    code = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    length = 3;
+    code = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    length = 4;
+    code = c & 0x07;
+  } else return 0;
   if (i + length > size) return 0;
   for (size_t k = 1; k < length; ++k) {
     if ((text[i + k] & 0xC0) != 0x80) return 0;

@@ -25,8 +25,7 @@ constexpr double MUL_CYCLES = 204000.0;  // 20 multiplications per round, three 
 volatile uint64_t OPAQUE_ONE = 1;
 volatile uint64_t SINK = 0;
 
-#define QV_ADD4(acc, one) \
-  asm volatile("add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0" : "+r"(acc) : "r"(one))
+#define QV_ADD4(acc, one) asm volatile("add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0" : "+r"(acc) : "r"(one))
 #define QV_MUL4(acc, one) \
   asm volatile("imul %1, %0\n\timul %1, %0\n\timul %1, %0\n\timul %1, %0" : "+r"(acc) : "r"(one))
 
@@ -35,7 +34,11 @@ int64_t time_addition_chain() {
   uint64_t acc = 0;
   auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < ADD_ROUNDS; ++round) {
-    QV_ADD4(acc, one); QV_ADD4(acc, one); QV_ADD4(acc, one); QV_ADD4(acc, one); QV_ADD4(acc, one);
+    QV_ADD4(acc, one);
+    QV_ADD4(acc, one);
+    QV_ADD4(acc, one);
+    QV_ADD4(acc, one);
+    QV_ADD4(acc, one);
   }
   auto end = std::chrono::steady_clock::now();
   SINK = acc;
@@ -47,7 +50,11 @@ int64_t time_multiplication_chain() {
   uint64_t acc = OPAQUE_ONE;
   auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < MUL_ROUNDS; ++round) {
-    QV_MUL4(acc, one); QV_MUL4(acc, one); QV_MUL4(acc, one); QV_MUL4(acc, one); QV_MUL4(acc, one);
+    QV_MUL4(acc, one);
+    QV_MUL4(acc, one);
+    QV_MUL4(acc, one);
+    QV_MUL4(acc, one);
+    QV_MUL4(acc, one);
   }
   auto end = std::chrono::steady_clock::now();
   SINK = acc;

@@ -46,8 +46,7 @@ bool resolve(const VendorLibrary& library, F& target, const char* name) {
 }
 
 bool resolve_entry_points(const VendorLibrary& library, NvmlEntryPoints& api) {
-  bool required = resolve(library, api.init, "nvmlInit_v2") &&
-                  resolve(library, api.shutdown, "nvmlShutdown") &&
+  bool required = resolve(library, api.init, "nvmlInit_v2") && resolve(library, api.shutdown, "nvmlShutdown") &&
                   resolve(library, api.device_count, "nvmlDeviceGetCount_v2") &&
                   resolve(library, api.handle_by_index, "nvmlDeviceGetHandleByIndex_v2") &&
                   resolve(library, api.name, "nvmlDeviceGetName");
@@ -161,17 +160,19 @@ std::vector<TelemetrySample> sample_nvml_device(const NvidiaPart& part) {
   for (const NvmlDevice& device : part.devices) {
     TelemetrySample sample;
     NvmlDeviceHandle h = device.handle;
-    if (auto v = read_value(api.clock_info != nullptr,
-                            [&](unsigned* out) { return api.clock_info(h, CLOCK_GRAPHICS, out); }, "clock", sample))
+    if (auto v = read_value(
+            api.clock_info != nullptr, [&](unsigned* out) { return api.clock_info(h, CLOCK_GRAPHICS, out); }, "clock",
+            sample))
       sample.clock_mhz = *v;
-    if (auto v = read_value(api.temperature != nullptr,
-                            [&](unsigned* out) { return api.temperature(h, TEMPERATURE_GPU, out); }, "temp", sample))
+    if (auto v = read_value(
+            api.temperature != nullptr, [&](unsigned* out) { return api.temperature(h, TEMPERATURE_GPU, out); }, "temp",
+            sample))
       sample.temp_c = *v;
-    if (auto v = read_value(api.power_usage != nullptr,
-                            [&](unsigned* out) { return api.power_usage(h, out); }, "power", sample))
+    if (auto v = read_value(
+            api.power_usage != nullptr, [&](unsigned* out) { return api.power_usage(h, out); }, "power", sample))
       sample.power_w = *v / 1000.0;
-    if (auto v = read_value(api.power_limit != nullptr,
-                            [&](unsigned* out) { return api.power_limit(h, out); }, "power_limit", sample))
+    if (auto v = read_value(
+            api.power_limit != nullptr, [&](unsigned* out) { return api.power_limit(h, out); }, "power_limit", sample))
       sample.power_limit_w = *v / 1000.0;
     if (!api.throttle_reasons) {
       sample.missing.emplace_back("throttle", "fehlt");

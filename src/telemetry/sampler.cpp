@@ -135,8 +135,7 @@ TelemetryHandle start_telemetry(const SamplerSources& sources) {
   auto ready = std::make_shared<Latch>();
   SamplerShared shared{handle.stop, ready, handle.store, handle.done, handle.abandoned};
   try {
-    handle.thread = start_thread("quorvalen-telemetrie",
-                                 [shared, sources] { run_telemetry_sampler(shared, sources); });
+    handle.thread = start_thread("quorvalen-telemetrie", [shared, sources] { run_telemetry_sampler(shared, sources); });
   } catch (const std::system_error&) {
     return handle;  // no thread: the summary will be empty and incomplete
   }

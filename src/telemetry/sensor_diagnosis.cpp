@@ -27,8 +27,9 @@ void nvidia_block(const GpuVendorLibs& libs, const VendorSources& sources, std::
   const std::string& library = sources.nvml_library;
   if (!libs.nvidia) {
     if (VendorLibrary::load(library)) {
-      out.push_back(library + " ist da, liefert aber keine Karte. Entweder ist keine NVIDIA-Karte eingebaut, "
-                              "oder nvmlInit_v2 ist gescheitert.");
+      out.push_back(library +
+                    " ist da, liefert aber keine Karte. Entweder ist keine NVIDIA-Karte eingebaut, "
+                    "oder nvmlInit_v2 ist gescheitert.");
     } else {
       out.push_back(library + " nicht gefunden — keine NVIDIA-Karte oder kein NVIDIA-Treiber. Das ist kein Fehler.");
     }
@@ -50,8 +51,10 @@ void nvidia_block(const GpuVendorLibs& libs, const VendorSources& sources, std::
                   (r.throttle.empty() ? "-" : joined(r.throttle, ", ")));
     if (r.missing.empty()) continue;
     std::string markers = join_key_values(r.missing);
-    out.push_back("    Was fehlt, fehlt mit Grund (NVML-Rueckgabewert je Wert, \"fehlt\" = Einstiegspunkt nicht in "
-                  "dieser Bibliothek): " + markers);
+    out.push_back(
+        "    Was fehlt, fehlt mit Grund (NVML-Rueckgabewert je Wert, \"fehlt\" = Einstiegspunkt nicht in "
+        "dieser Bibliothek): " +
+        markers);
     if (r.clock_mhz || r.temp_c || r.power_w) {
       out.push_back("    Im Lauf steht dafuer gpu.no_value:nvidia:" + markers +
                     " — auf Kepler und Maxwell ist das der Normalfall und kein Mangel.");
@@ -78,9 +81,10 @@ void amd_failure_block(const AmdFailure& failure, bool amd_card, std::vector<std
   out.push_back(step);
   out.insert(out.end(), failure.listing.begin(), failure.listing.end());
   if (failure.listing.empty() || !amd_card) return;
-  out.push_back("  Wenn die Liste oben die Karte nicht am Treiber amdgpu zeigt, gibt es fuer sie keine Telemetrie. "
-                "Der Lauf traegt das: telemetry.available fuehrt gpu.telemetry_incomplete, und die "
-                "Gueltigkeitskennzeichen aus E-03 duerfen fuer diese Karte nicht „unauffaellig“ heissen.");
+  out.push_back(
+      "  Wenn die Liste oben die Karte nicht am Treiber amdgpu zeigt, gibt es fuer sie keine Telemetrie. "
+      "Der Lauf traegt das: telemetry.available fuehrt gpu.telemetry_incomplete, und die "
+      "Gueltigkeitskennzeichen aus E-03 duerfen fuer diese Karte nicht „unauffaellig“ heissen.");
 }
 
 const char* chain_long_name(AmdChainKind kind) {
@@ -139,27 +143,32 @@ void amd_card_block(const AmdCard& card, std::vector<std::string>& out) {
     bool asked = false;
     for (const ProbeOutcome& probe : card.probes) asked = asked || probe.kind == kind;
     if (!asked) {
-      out.push_back(std::string("      ") + chain_long_name(kind) + ": nicht gefragt — eine fruehere Kette hatte Werte.");
+      out.push_back(std::string("      ") + chain_long_name(kind) +
+                    ": nicht gefragt — eine fruehere Kette hatte Werte.");
       continue;
     }
     out.push_back(std::string("      ") + chain_long_name(kind) + ":");
     for (const ProbeOutcome& probe : card.probes) {
       if (probe.kind != kind) continue;
       out.push_back("        [" + std::to_string(probe.adapter) + "] " + outcome_line(probe));
-      if (probe.text == "leer" || probe.text == "werte") out.push_back(raw_reading(kind, adapter_dir(card, probe.adapter)));
+      if (probe.text == "leer" || probe.text == "werte")
+        out.push_back(raw_reading(kind, adapter_dir(card, probe.adapter)));
     }
   }
   if (!card.source.kind) {
-    out.push_back("      FEHLER: fuer " + card.name + " liefert keine der zwei Ketten Werte. Jede Kette ist an jedem "
+    out.push_back("      FEHLER: fuer " + card.name +
+                  " liefert keine der zwei Ketten Werte. Jede Kette ist an jedem "
                   "Adaptereintrag gefragt worden; die Rueckgabewerte stehen darueber. Im Lauf steht dafuer "
-                  "gpu.no_source:amd:" + join_key_values(card.source.notes));
+                  "gpu.no_source:amd:" +
+                  join_key_values(card.source.notes));
     return;
   }
   AmdChainKind kind = *card.source.kind;
   AmdChainOutcome now = sample_amd_chain(kind, adapter_dir(card, card.source.adapter));
   std::string adapter = std::to_string(card.source.adapter);
   if (now.result != AmdChainOutcome::Result::values) {
-    out.push_back("      FEHLER: fuer " + card.name + " hat die Kette " + amd_chain_name(kind) + " an Adapter " + adapter +
+    out.push_back("      FEHLER: fuer " + card.name + " hat die Kette " + amd_chain_name(kind) + " an Adapter " +
+                  adapter +
                   " beim Oeffnen geliefert und antwortet jetzt nicht mehr — siehe ihre Zeile oben. Der Lauf traegt "
                   "dafuer den Rueckgabewert von jetzt, nicht den von damals.");
     return;
@@ -167,8 +176,10 @@ void amd_card_block(const AmdCard& card, std::vector<std::string>& out) {
   TelemetrySample marked;
   mark_missing_amd_values(kind, now, marked);
   std::string markers = join_key_values(marked.missing);
-  out.push_back("      Was diese Kette nicht hergibt (\"nicht_in_…\" = die Schnittstelle kennt die Groesse nicht, "
-                "\"leer\" = sie kennt sie und hat nichts geliefert): " + markers);
+  out.push_back(
+      "      Was diese Kette nicht hergibt (\"nicht_in_…\" = die Schnittstelle kennt die Groesse nicht, "
+      "\"leer\" = sie kennt sie und hat nichts geliefert): " +
+      markers);
   out.push_back("      Im Lauf steht dafuer gpu.no_value:amd:" + markers);
   out.push_back("      AMD: der Lauf nimmt die Kette " + now.label + " an Adapter " + adapter + " — Takt " +
                 whole_with_unit(now.clock_mhz, "MHz") + ", Temperatur " + whole_with_unit(now.temp_c, "Grad") +
@@ -193,8 +204,9 @@ void amd_block(const GpuVendorLibs& libs, bool amd_card, std::vector<std::string
     if (card.source.kind == AmdChainKind::hwmon) sensor_labels = true;
   }
   if (sensor_labels) {
-    out.push_back("amdgpu meldet weder eine Drosselschwelle noch einen Drosselgrund. Ohne Schwelle gibt es keine Zeit "
-                  "ueber der Schwelle.");
+    out.push_back(
+        "amdgpu meldet weder eine Drosselschwelle noch einen Drosselgrund. Ohne Schwelle gibt es keine Zeit "
+        "ueber der Schwelle.");
   }
 }
 
@@ -216,8 +228,9 @@ std::vector<std::string> print_telemetry_diagnosis(const GpuVendorLibs& libs, bo
   if (cpu_sensor) {
     out.push_back("CPU-Temperatur: hwmon " + cpu_sensor->label + ". CPU-Leistungsaufnahme: keine Quelle.");
   } else {
-    out.push_back("CPU-Temperatur und -Leistungsaufnahme: keine Quelle, und es gibt auch keine ohne Kerneltreiber "
-                  "(ENTSCHEIDUNGEN.md, 2026-09-13).");
+    out.push_back(
+        "CPU-Temperatur und -Leistungsaufnahme: keine Quelle, und es gibt auch keine ohne Kerneltreiber "
+        "(ENTSCHEIDUNGEN.md, 2026-09-13).");
   }
   return out;
 }

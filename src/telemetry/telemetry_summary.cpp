@@ -57,8 +57,8 @@ std::string missing_everywhere(const std::vector<TelemetrySample>& samples) {
     for (const MissingValue& missing : sample.missing) {
       if (std::find(seen_here.begin(), seen_here.end(), missing.first) != seen_here.end()) continue;
       seen_here.push_back(missing.first);
-      auto known = std::find_if(keys.begin(), keys.end(),
-                                [&](const MissingValue& k) { return k.first == missing.first; });
+      auto known =
+          std::find_if(keys.begin(), keys.end(), [&](const MissingValue& k) { return k.first == missing.first; });
       if (known == keys.end()) {
         keys.push_back(missing);
         counts.push_back(1);
@@ -78,9 +78,7 @@ void add_once(std::vector<std::string>& list, const std::string& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
 
-bool has_value(const TelemetrySource& source) {
-  return source.clock_mhz || source.temp_c || source.power_w;
-}
+bool has_value(const TelemetrySource& source) { return source.clock_mhz || source.temp_c || source.power_w; }
 
 }  // namespace
 
@@ -145,8 +143,8 @@ Telemetry summarize_telemetry(const std::vector<TelemetrySample>& cpu, const std
     std::string missing = missing_everywhere(series.samples);
     if (!missing.empty()) {
       std::string vendor = first_present<std::string>(series.samples, &TelemetrySample::vendor).value_or("?");
-      add_once(device_notes, std::string(has_value(source) ? "gpu.no_value" : "gpu.no_source") + ":" + vendor +
-                                 ":" + missing);
+      add_once(device_notes,
+               std::string(has_value(source) ? "gpu.no_value" : "gpu.no_source") + ":" + vendor + ":" + missing);
     }
     if (has_value(source)) telemetry.gpu.push_back(std::move(source));
   }

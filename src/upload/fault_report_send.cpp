@@ -10,16 +10,13 @@ namespace {
 ReportVerdict verdict_of(std::uint16_t status) {
   switch (status) {
     case 200:
-    case 201:
-      return ReportVerdict::Sent;
+    case 201: return ReportVerdict::Sent;
     case 400:
     case 413:
     case 415:
     case 422:
-    case 426:
-      return ReportVerdict::Refused;
-    default:
-      return ReportVerdict::Later;
+    case 426: return ReportVerdict::Refused;
+    default: return ReportVerdict::Later;
   }
 }
 

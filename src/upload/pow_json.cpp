@@ -15,9 +15,7 @@ namespace {
 
 constexpr unsigned MAX_DEPTH = 33;
 
-PowJsonError error_at(std::string message, std::size_t position) {
-  return PowJsonError{std::move(message), position};
-}
+PowJsonError error_at(std::string message, std::size_t position) { return PowJsonError{std::move(message), position}; }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -80,8 +78,7 @@ std::optional<std::string> decode_escapes(std::string_view raw, std::string& out
         append_utf8(out, *code);
         break;
       }
-      default:
-        return std::string("unknown escape \\") + e;
+      default: return std::string("unknown escape \\") + e;
     }
   }
   return std::nullopt;
@@ -141,7 +138,8 @@ PowParse parse_number(std::string_view input, std::size_t& position) {
   char* end = nullptr;
   const double value = strtod_l(text.c_str(), &end, C_LOCALE);
   // Not the whole text (".", "1e", "e5") or an overflow; an underflow to zero is a number.
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) return error_at("number is not finite: " + text, start);
+  if (end != text.c_str() + text.size() || !std::isfinite(value))
+    return error_at("number is not finite: " + text, start);
   position = i;
   return PowValue{PowNumber{text}};
 }

@@ -63,8 +63,8 @@ SendOutcome classify_submit_answer(const HttpResponse& response, std::string_vie
       auto url = text_member(answer, "url");
       if (run_id && url && !is_result_page_address(*url, server_base)) {
         // The delete key is never attached to, printed with or opened at another address.
-        outcome.kind = SendFailed{"Antwort ohne brauchbare url (keine Seite von " + std::string(server_base) + ")",
-                                  false, false};
+        outcome.kind =
+            SendFailed{"Antwort ohne brauchbare url (keine Seite von " + std::string(server_base) + ")", false, false};
       } else if (run_id && url) {
         outcome.kind = SendSent{*run_id, *url, response.status == 200};
       } else {
@@ -81,9 +81,7 @@ SendOutcome classify_submit_answer(const HttpResponse& response, std::string_vie
       outcome.kind = SendRefused{server_text(answer, "error").value_or("http" + status),
                                  server_text(answer, "reason").value_or(no_reason)};
       break;
-    case 428:
-      outcome.kind = SendNewTask{server_text(answer, "reason").value_or(no_reason)};
-      break;
+    case 428: outcome.kind = SendNewTask{server_text(answer, "reason").value_or(no_reason)}; break;
     default: {
       const bool not_ready = response.status == 429 || response.status == 503;
       outcome.kind = SendFailed{server_text(answer, "reason").value_or(no_reason), not_ready, false};
@@ -92,9 +90,7 @@ SendOutcome classify_submit_answer(const HttpResponse& response, std::string_vie
   return outcome;
 }
 
-std::string token_member(std::string_view value) {
-  return "\"delete_token\": \"" + std::string(value) + "\"";
-}
+std::string token_member(std::string_view value) { return "\"delete_token\": \"" + std::string(value) + "\""; }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -156,7 +152,8 @@ std::variant<SendOutcome, SendError> submit_run(const std::string& body, const s
   progress(2);
   const auto counter = solve_pow(task.nonce, payload_hex, static_cast<std::uint32_t>(task.bits));
   if (!counter) {
-    return not_permanent("Rechenaufgabe mit " + std::to_string(task.bits) + " Bit nicht geloest — der Lauf bleibt liegen");
+    return not_permanent("Rechenaufgabe mit " + std::to_string(task.bits) +
+                         " Bit nicht geloest — der Lauf bleibt liegen");
   }
   progress(3);
   const std::vector<HttpHeader> headers = {
@@ -196,8 +193,9 @@ SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadP
                   false, true);
   }
   if (!token->has_value()) {
-    return failed("zu " + run_file.string() + " fehlt die Datei mit dem Loeschschluessel — ohne ihn wird nicht gesendet",
-                  false, true);
+    return failed(
+        "zu " + run_file.string() + " fehlt die Datei mit dem Loeschschluessel — ohne ihn wird nicht gesendet", false,
+        true);
   }
   auto body = insert_delete_token(*text, run_file, **token);
   if (!body) return failed(body.fehler(), false, true);
@@ -218,8 +216,8 @@ SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadP
   if (auto* error = std::get_if<SendError>(&second)) return failed_send(*error);
   outcome = std::move(std::get<SendOutcome>(second));
   if (const auto* again = std::get_if<SendNewTask>(&outcome.kind)) {
-    outcome.kind = SendFailed{"Rechenaufgabe zweimal abgelehnt (" + first_reason + "; dann " + again->reason + ")",
-                              false, false};
+    outcome.kind =
+        SendFailed{"Rechenaufgabe zweimal abgelehnt (" + first_reason + "; dann " + again->reason + ")", false, false};
   }
   return outcome;
 }

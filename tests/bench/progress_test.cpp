@@ -17,7 +17,8 @@ struct Seen {
 };
 
 std::string describe(const ProgressEvent& event) {
-  if (auto* s = std::get_if<StepStarted>(&event)) return "step " + std::to_string(s->panel) + " " + std::string(s->step_id);
+  if (auto* s = std::get_if<StepStarted>(&event))
+    return "step " + std::to_string(s->panel) + " " + std::string(s->step_id);
   if (auto* p = std::get_if<StepsPlanned>(&event)) return "planned " + std::to_string(p->count);
   return "other";
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quorvalen {
 namespace {
 
@@ -14,11 +13,8 @@ struct Case {
 TEST(Statistics, MedianOfShortAndLongLists) {
   std::vector<double> long_list;
   for (int i = 30; i >= 1; --i) long_list.push_back(i);  // above the insertion-sort size
-  for (const Case& c : std::vector<Case>{{{}, 0.0},
-                                         {{3}, 3.0},
-                                         {{1, 2, 3, 4}, 2.5},
-                                         {{4, 1, 3}, 3.0},
-                                         {long_list, 15.5}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, 0.0}, {{3}, 3.0}, {{1, 2, 3, 4}, 2.5}, {{4, 1, 3}, 3.0}, {long_list, 15.5}}) {
     EXPECT_DOUBLE_EQ(median(c.values), c.expected) << c.values.size() << " values";
   }
 }
@@ -30,7 +26,8 @@ TEST(Statistics, MedianLeavesTheListAlone) {
 }
 
 TEST(Statistics, RelativeMad) {
-  for (const Case& c : std::vector<Case>{{{5}, 0.0}, {{0, 0}, 0.0}, {{1, 2, 3}, 0.5}, {{100, 100, 100, 100, 120}, 0.0}}) {
+  for (const Case& c :
+       std::vector<Case>{{{5}, 0.0}, {{0, 0}, 0.0}, {{1, 2, 3}, 0.5}, {{100, 100, 100, 100, 120}, 0.0}}) {
     EXPECT_DOUBLE_EQ(relative_mad(c.values), c.expected);
   }
   // Divided by the median itself, so a negative median gives a negative figure.

@@ -32,10 +32,10 @@ TEST(PlannedSteps, PanelCounts) {
     uint64_t processor_panel, memory_panel;
   };
   for (const Case& c : std::vector<Case>{
-           {2, 16, true, 18, 6},  // hybrid
-           {1, 1, true, 12, 4},   // one processor: no curve step
-           {0, 8, true, 8, 2},    // no core group at all
-           {2, 16, false, 12, 4}, // --only cpu-1t
+           {2, 16, true, 18, 6},   // hybrid
+           {1, 1, true, 12, 4},    // one processor: no curve step
+           {0, 8, true, 8, 2},     // no core group at all
+           {2, 16, false, 12, 4},  // --only cpu-1t
        }) {
     auto [processor_panel, memory_panel] = planned_step_counts(c.groups, c.processors, c.all);
     EXPECT_EQ(processor_panel, c.processor_panel);
@@ -56,7 +56,8 @@ TEST(BandwidthPlausibility, DropsWhatTheBusCannotCarry) {
   run.hardware.memory.channels = 2;
   run.hardware.memory.configured_mhz = 3200;
   run.results = {result("cpu_mem_bw_1t", 60e9), result("cpu_mem_bw_nt", 61e9), result("cpu_mem_lat_1t", 1e12),
-                 result("cpu_mem_bw_1t_e-kerne", 50e9), result("cpu_mem_bw_x", std::numeric_limits<double>::quiet_NaN())};
+                 result("cpu_mem_bw_1t_e-kerne", 50e9),
+                 result("cpu_mem_bw_x", std::numeric_limits<double>::quiet_NaN())};
   std::vector<std::string> lines;
   drop_implausible_bandwidth(run, [&](const std::string& l) { lines.push_back(l); });
   std::vector<std::string> kept;
@@ -88,7 +89,8 @@ class StepSink : public ProgressSink {
   void report(const ProgressEvent& event) override {
     std::lock_guard lock(mutex);
     if (auto* p = std::get_if<StepsPlanned>(&event)) planned.push_back({p->panel, p->count});
-    if (auto* s = std::get_if<StepStarted>(&event)) steps.push_back(std::to_string(s->panel) + ":" + std::string(s->step_id));
+    if (auto* s = std::get_if<StepStarted>(&event))
+      steps.push_back(std::to_string(s->panel) + ":" + std::string(s->step_id));
   }
   uint8_t ask_graphics(double, Dauer) override { return GRAPHICS_GO_ON; }
   void report_nowait(const ProgressEvent&) override {}
@@ -157,7 +159,10 @@ TEST_P(CpuPartOnTwoProcessors, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) 
     const char* note;             // the diagnostics' reason; nullptr: no note
   };
   const Case both{{first, second}, 2, {1, 2}, pair->lead_processor, nullptr};
-  const Case only_first{{first}, 1, {}, first % 64,
+  const Case only_first{{first},
+                        1,
+                        {},
+                        first % 64,
                         "der Lauf durfte 1 von 2 logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen"};
   const Case& c = GetParam() ? only_first : both;
   DIAGNOSTICS.take();
@@ -187,8 +192,8 @@ TEST_P(CpuPartOnTwoProcessors, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) 
     EXPECT_EQ(r.pinned, r.core.ends_with("_1t")) << r.core;
   }
   std::set<std::string> expected;
-  for (std::string name : {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress",
-                           "cpu_mem_bw", "cpu_mem_lat"}) {
+  for (std::string name :
+       {"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto", "cpu_compress", "cpu_mem_bw", "cpu_mem_lat"}) {
     if (name == "cpu_crypto" && !has_aes()) continue;
     expected.insert(name + "_1t");
     expected.insert(name + "_nt");
@@ -208,8 +213,9 @@ TEST_P(CpuPartOnTwoProcessors, MeasuresEveryKernelOnTheProcessorsTheMaskAllows) 
   if (c.note) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].reason, c.note);
-    EXPECT_TRUE(has_line(lines, "Prozessormaske: der Lauf darf 1 von 2 logischen Prozessoren nutzen und misst nur "
-                                "auf diesen"));
+    EXPECT_TRUE(has_line(lines,
+                         "Prozessormaske: der Lauf darf 1 von 2 logischen Prozessoren nutzen und misst nur "
+                         "auf diesen"));
   } else {
     EXPECT_TRUE(notes.empty());
   }

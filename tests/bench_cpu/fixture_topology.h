@@ -10,8 +10,9 @@
 
 namespace quorvalen {
 
-inline CoreGroup fixture_group(std::string name, std::vector<uint64_t> cores, std::optional<uint64_t> l3_kb = std::nullopt,
-                               uint16_t group = 0, uint8_t efficiency_class = 0) {
+inline CoreGroup fixture_group(std::string name, std::vector<uint64_t> cores,
+                               std::optional<uint64_t> l3_kb = std::nullopt, uint16_t group = 0,
+                               uint8_t efficiency_class = 0) {
   CoreGroup g;
   g.name = std::move(name);
   g.l3_kb = l3_kb;

@@ -86,8 +86,9 @@ AesBlock hex_block(const char* hex) {
 TEST(AesLanes, MatchesTheStandardAndChainsEightLanes) {
   if (!has_aes()) GTEST_SKIP() << "no AES instructions";
   // FIPS-197, appendix C.1.
-  EXPECT_EQ(aes128_encrypt(hex_block("000102030405060708090a0b0c0d0e0f"), hex_block("00112233445566778899aabbccddeeff")),
-            hex_block("69c4e0d86a7b0430d8cdb78070b4c55a"));
+  EXPECT_EQ(
+      aes128_encrypt(hex_block("000102030405060708090a0b0c0d0e0f"), hex_block("00112233445566778899aabbccddeeff")),
+      hex_block("69c4e0d86a7b0430d8cdb78070b4c55a"));
   const AesBlock key = hex_block("2b7e151628aed2a6abf7158809cf4f3c");
   AesBlock block;
   block.fill(0x5A);
@@ -163,10 +164,10 @@ TEST(BucketDensity, SpreadsWeightOverTime) {
   for (const Case& c : std::vector<Case>{
            {{{0, 2, 4}}, 2, 2, {2, 2}},
            {{{1, 1, 3}}, 2, 2, {0, 3}},
-           {{{0, 2, 4}}, 0, 2, {2, 2}},         // span from the largest end
+           {{{0, 2, 4}}, 0, 2, {2, 2}},          // span from the largest end
            {{{0, 1, 1}, {1, 2, 3}}, 2, 0, {2}},  // no buckets: one
            {{}, 0, 3, {0, 0, 0}},
-           {{{3, 3, 5}}, 2, 2, {0, 0}},          // a point past the span
+           {{{3, 3, 5}}, 2, 2, {0, 0}},  // a point past the span
        }) {
     EXPECT_EQ(bucket_density(c.intervals, c.span, c.buckets), c.expected);
   }

@@ -52,7 +52,7 @@ TEST(CpuKernels, TableOrderAndWhatEachReports) {
       {"ns", "pointer-chase", 262144, false, 0.08},
   };
   const std::vector<std::string_view> names{"cpu_int_scalar", "cpu_fp_simd", "cpu_branch", "cpu_crypto",
-                                            "cpu_compress", "cpu_mem_bw", "cpu_mem_lat"};
+                                            "cpu_compress",   "cpu_mem_bw",  "cpu_mem_lat"};
   ASSERT_EQ(CPU_KERNELS.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     const CpuKernelRow& row = CPU_KERNELS[i];

@@ -39,12 +39,12 @@ TEST(Lockstep, AThrowingThreadLeavesAndTheOthersFinish) {
   std::atomic<uint64_t> refusals{0};
   std::atomic<int> passes_of_one{0};
   // Long enough for the third pass even on a loaded machine.
-  auto runs = run_lockstep_passes(3, {std::nullopt, PlannedProcessor{0, 64}}, refusals, milliseconds(300),
-                                  [&](uint64_t j) {
-                                    if (j == 1 && ++passes_of_one == 3) throw std::runtime_error("kaputt");
-                                    std::this_thread::sleep_for(milliseconds(1));
-                                    return 1.0;
-                                  });
+  auto runs =
+      run_lockstep_passes(3, {std::nullopt, PlannedProcessor{0, 64}}, refusals, milliseconds(300), [&](uint64_t j) {
+        if (j == 1 && ++passes_of_one == 3) throw std::runtime_error("kaputt");
+        std::this_thread::sleep_for(milliseconds(1));
+        return 1.0;
+      });
   set_fatal_hook(nullptr);
   EXPECT_TRUE(runs[0].has_value());
   EXPECT_FALSE(runs[1].has_value());

@@ -50,10 +50,14 @@ TEST(StageFailureText, KeysAndTexts) {
   };
   for (const Case& c : std::vector<Case>{
            {{StageFailure::Verweigert}, "verweigert", "die Plattform hat die Bindung eines Threads verweigert"},
-           {{StageFailure::NichtAngelaufen}, "nicht-angelaufen", "ein gebundener Thread hat die Startlinie nicht erreicht"},
-           {{StageFailure::SpaetAngelaufen, milliseconds(150)}, "spaet-angelaufen",
+           {{StageFailure::NichtAngelaufen},
+            "nicht-angelaufen",
+            "ein gebundener Thread hat die Startlinie nicht erreicht"},
+           {{StageFailure::SpaetAngelaufen, milliseconds(150)},
+            "spaet-angelaufen",
             "ein gebundener Thread lief 150 ms nach dem ersten los"},
-           {{StageFailure::Stillstand, {}, 0.1234, 3}, "stillstand",
+           {{StageFailure::Stillstand, {}, 0.1234, 3},
+            "stillstand",
             "der Stufe fehlten 12.3 % durch Stillstand, am meisten bei Thread 3"},
        }) {
     EXPECT_EQ(stage_failure_key(c.failure), c.key);
@@ -69,8 +73,7 @@ TEST(PinnedStage, TotalRateOfAllThreads) {
   const std::vector<uint32_t> allowed = allowed_processors();
   ASSERT_FALSE(allowed.empty());
   const PlannedProcessor first{static_cast<uint16_t>(allowed[0] / 64), allowed[0] % 64};
-  auto outcome = run_pinned_threads(fixed_values({10, 20}), {first, std::nullopt}, milliseconds(1), 2,
-                                    StageLimits{});
+  auto outcome = run_pinned_threads(fixed_values({10, 20}), {first, std::nullopt}, milliseconds(1), 2, StageLimits{});
   ASSERT_TRUE(std::holds_alternative<StageResult>(outcome)) << stage_failure_text(std::get<StageFailure>(outcome));
   const auto& result = std::get<StageResult>(outcome);
   EXPECT_DOUBLE_EQ(result.value, 30);  // per segment 20 and 40, mean 30
@@ -83,7 +86,8 @@ TEST(PinnedStage, RefusedPinFailsOnlyWithLimits) {
   auto judged = run_pinned_threads(fixed_values({1}), slots, milliseconds(1), 1, StageLimits{});
   ASSERT_TRUE(std::holds_alternative<StageFailure>(judged));
   EXPECT_EQ(std::get<StageFailure>(judged).kind, StageFailure::Verweigert);
-  EXPECT_TRUE(std::holds_alternative<StageResult>(run_pinned_threads(fixed_values({1}), slots, milliseconds(1), 1, std::nullopt)));
+  EXPECT_TRUE(std::holds_alternative<StageResult>(
+      run_pinned_threads(fixed_values({1}), slots, milliseconds(1), 1, std::nullopt)));
 }
 
 TEST(PinnedStage, AThreadWithoutKernelFailsTheStartLine) {

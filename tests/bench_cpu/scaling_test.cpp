@@ -42,8 +42,8 @@ TEST(ScalingCurve, EqualGroupsTakeTurns) {
 
 TEST(ScalingCurve, FasterClassFirstForEveryLevel) {
   // Performance cores with two threads (class 1), efficiency cores with one (class 0).
-  auto order = scaling_processor_order(
-      {fixture_group("e-kerne", {0x10, 0x20}, std::nullopt, 0, 0), fixture_group("p-kerne", {0x3, 0xC}, std::nullopt, 0, 1)});
+  auto order = scaling_processor_order({fixture_group("e-kerne", {0x10, 0x20}, std::nullopt, 0, 0),
+                                        fixture_group("p-kerne", {0x3, 0xC}, std::nullopt, 0, 1)});
   ASSERT_TRUE(order.has_value());
   EXPECT_EQ(numbers(*order), (std::vector<uint32_t>{2, 0, 4, 5, 3, 1}));
   EXPECT_EQ(order->text, "kerne-dann-smt,abwechselnd,p-kerne:2k4t+e-kerne:2k2t");
@@ -87,7 +87,8 @@ TEST(ScalingCurve, RefusedBindingMeasuresUnbound) {
 
 TEST(ScalingCurve, TooFewProcessorsInTheTopology) {
   std::vector<std::string> lines;
-  auto curve = measure_scaling(quick(), 2, [&](const std::string& l) { lines.push_back(l); }, {fixture_group("alle", {0x1})});
+  auto curve =
+      measure_scaling(quick(), 2, [&](const std::string& l) { lines.push_back(l); }, {fixture_group("alle", {0x1})});
   ASSERT_TRUE(curve.has_value());
   EXPECT_NE(lines.front().find("ungebunden (keine-topologie)"), std::string::npos);
   EXPECT_NE(curve->params.variant->find("@ungebunden:keine-topologie"), std::string::npos);

@@ -39,7 +39,8 @@ TEST(ThreadPlan, SpreadsThreadsLargestCacheFirst) {
 TEST(ThreadPlan, PlacementVariant) {
   ThreadPlan unplaced = plan_thread_placement(2, {fixture_group("alle", {0x1, 0x2})});
   EXPECT_EQ(placement_variant(unplaced, std::string("splitmix64"), 0), "splitmix64");
-  EXPECT_EQ(placement_variant(unplaced, std::string("splitmix64"), 2), "splitmix64@ungebunden:nicht-vorgesehen,verweigert=2");
+  EXPECT_EQ(placement_variant(unplaced, std::string("splitmix64"), 2),
+            "splitmix64@ungebunden:nicht-vorgesehen,verweigert=2");
   EXPECT_EQ(placement_variant(unplaced, std::nullopt, 0), std::nullopt);
 
   ThreadPlan placed;
@@ -62,7 +63,8 @@ TEST(PinToSlot, PinsRefusesAndRestores) {
   const std::vector<uint32_t> allowed = allowed_processors();  // under a CPU limit not all are
   ASSERT_FALSE(allowed.empty());
   {
-    auto pin = pin_to_slot(PlannedProcessor{static_cast<uint16_t>(allowed.back() / 64), allowed.back() % 64}, &refusals);
+    auto pin =
+        pin_to_slot(PlannedProcessor{static_cast<uint16_t>(allowed.back() / 64), allowed.back() % 64}, &refusals);
     ASSERT_TRUE(pin.has_value());
     EXPECT_EQ(sched_getcpu(), static_cast<int>(allowed.back()));
   }

@@ -59,7 +59,8 @@ TEST(Calibration, CutsALongDispatchAndSizesTheSubmission) {
   EXPECT_EQ(k->per_submit, 1u);  // 44.7 ms: one dispatch per submission
   ASSERT_EQ(k->notes.size(), 1u);
   EXPECT_EQ(k->notes[0].capped, "wiederholungen");
-  EXPECT_EQ(k->adjustment, "366 statt 4096 Wiederholungen je Dispatch - die Karte braucht fuer die volle Zahl mehr als 100 ms");
+  EXPECT_EQ(k->adjustment,
+            "366 statt 4096 Wiederholungen je Dispatch - die Karte braucht fuer die volle Zahl mehr als 100 ms");
 }
 
 TEST(Calibration, StopsAtTheMinimumSizeAndNotesTheLongDispatch) {

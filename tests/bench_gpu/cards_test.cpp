@@ -15,11 +15,11 @@ TEST(PciAddress, ParsesTheFourHexadecimalFields) {
   const Case cases[] = {
       {" 0000:0a:00.0 ", PciAddress{0, 10, 0, 0}},
       {"+1:2:3.4", PciAddress{1, 2, 3, 4}},
-      {"0000:0a:00", std::nullopt},      // no "." after the device
-      {"0000::00.0", std::nullopt},      // empty field
-      {"0000:+:00.0", std::nullopt},     // only a sign
-      {"0000:0g:00.0", std::nullopt},    // not hexadecimal
-      {"100000000:0:0.0", std::nullopt}, // more than 32 bits
+      {"0000:0a:00", std::nullopt},       // no "." after the device
+      {"0000::00.0", std::nullopt},       // empty field
+      {"0000:+:00.0", std::nullopt},      // only a sign
+      {"0000:0g:00.0", std::nullopt},     // not hexadecimal
+      {"100000000:0:0.0", std::nullopt},  // more than 32 bits
   };
   for (const Case& c : cases) EXPECT_EQ(parse_pci_address(c.text), c.expected) << c.text;
   EXPECT_EQ(format_pci_address({0, 1, 0, 0}), "0000:01:00.0");

@@ -36,9 +36,8 @@ TEST(GpuQuestion, AskedOnlyAbove600SecondsAndOnlyNSkips) {
     bool goes_on;
   };
   const Case cases[] = {
-      {310, "n", true, false},   {310, " N \n", true, false}, {310, "nein", true, true}, {310, "no", true, true},
-      {310, "J", true, true},    {310, "", true, true},       {310, std::nullopt, true, true},
-      {290, "n", false, true},
+      {310, "n", true, false}, {310, " N \n", true, false}, {310, "nein", true, true},       {310, "no", true, true},
+      {310, "J", true, true},  {310, "", true, true},       {310, std::nullopt, true, true}, {290, "n", false, true},
   };
   for (const Case& c : cases) {
     Log log;
@@ -67,8 +66,8 @@ TEST(GpuQuestion, EstimateLineAndNoQuestionForAnEndlessEstimate) {
             "  Zeitbedarf gerechnet: 56 bis 80 s je Karte - unten ohne Nachmessen, oben mit dem hoechstzulaessigen. "
             "Aus dem Probelauf gerechnet, nicht gemessen. Budget 56 s, Obergrenze 147 s.");
   Log endless;
-  EXPECT_TRUE(ask_before_graphics(GpuEstimate{0, std::numeric_limits<double>::infinity(), 147.2}, 1,
-                                  endless.callback(), never));
+  EXPECT_TRUE(ask_before_graphics(GpuEstimate{0, std::numeric_limits<double>::infinity(), 147.2}, 1, endless.callback(),
+                                  never));
   EXPECT_TRUE(endless.lines.empty());
 }
 
@@ -79,7 +78,8 @@ TEST(GpuBudget, VerdictAgainstBudgetAndUpperBound) {
   };
   const Case cases[] = {
       {56, "im Budget"},
-      {100, "ueber dem Budget, unter der Obergrenze - die Karte ist langsamer als die, an der das Budget gemessen wurde"},
+      {100,
+       "ueber dem Budget, unter der Obergrenze - die Karte ist langsamer als die, an der das Budget gemessen wurde"},
       {150, "UEBER DER OBERGRENZE - das gehoert nachgerechnet, eine der Schranken haelt nicht"},
   };
   for (const Case& c : cases) {

@@ -36,16 +36,18 @@ TEST(KernelSizes, MemoryAndLinkBuffersFollowTheCardsLimits) {
   EXPECT_EQ(memory_kernel_data_size(limits(100 * MIB)).wert_oder(0), 64 * MIB);
   auto small = memory_kernel_data_size(limits(60 * MIB));
   ASSERT_FALSE(small.ok());
-  EXPECT_EQ(small.fehler(), "die Karte bindet hoechstens 60 MB an einen Speicherpuffer; unter 64 MB waere gemessen, "
-                            "wie schnell ihr Cache ist, und nicht ihr Speicher");
+  EXPECT_EQ(small.fehler(),
+            "die Karte bindet hoechstens 60 MB an einen Speicherpuffer; unter 64 MB waere gemessen, "
+            "wie schnell ihr Cache ist, und nicht ihr Speicher");
 
   EXPECT_EQ(link_copy_size(limits(256 * MIB)).wert_oder(0), 64 * MIB);
   EXPECT_EQ(link_copy_size(limits(40 * MIB)).wert_oder(0), 40 * MIB);
   EXPECT_EQ(link_copy_size(limits(40 * MIB + 3)).wert_oder(0), 40 * MIB);  // whole words only
   auto tiny = link_copy_size(limits(7 * MIB));
   ASSERT_FALSE(tiny.ok());
-  EXPECT_EQ(tiny.fehler(), "die Karte nimmt hoechstens 7 MB in einen Puffer; unter 8 MB waere gemessen, wie schnell "
-                           "der Treiber einen Kopierbefehl absetzt, nicht die Anbindung");
+  EXPECT_EQ(tiny.fehler(),
+            "die Karte nimmt hoechstens 7 MB in einen Puffer; unter 8 MB waere gemessen, wie schnell "
+            "der Treiber einen Kopierbefehl absetzt, nicht die Anbindung");
 }
 
 // A card whose limits rule a kernel out; no device is needed to refuse.

@@ -113,7 +113,8 @@ class GpuPart : public ::testing::Test {
     };
     setup.console = [](std::chrono::seconds) { return std::optional<std::string>(); };
     setup.link_copier = [](const LaborKarte&, uint64_t) { return std::make_unique<FailingCopier>(); };
-    run_gpu_part_with(run, geruest, [this](const std::string& l) { log.push_back(l); }, setup);
+    run_gpu_part_with(
+        run, geruest, [this](const std::string& l) { log.push_back(l); }, setup);
   }
 
   std::vector<std::string> cores() const {
@@ -167,8 +168,9 @@ TEST_F(GpuPart, WithoutARecordedCompilerTheRunIsFlagged) {
   run_part(std::nullopt);
   EXPECT_TRUE(flagged("compiler"));
   EXPECT_FALSE(run.system.gpu_compiler.has_value());
-  EXPECT_TRUE(logged("  kein Eintrag der Geraeteliste passt zu diesem Namen - ihre Werte stehen ohne Zuordnung zu "
-                     "einer Karte im Lauf und zaehlen in keiner Verteilung"));
+  EXPECT_TRUE(
+      logged("  kein Eintrag der Geraeteliste passt zu diesem Namen - ihre Werte stehen ohne Zuordnung zu "
+             "einer Karte im Lauf und zaehlen in keiner Verteilung"));
 }
 
 TEST_F(GpuPart, IntegratedCardOfTheProcessorsVendorSkipsTheLink) {
@@ -190,9 +192,10 @@ TEST_F(GpuPart, IntegratedCardOfAnotherVendorIsMeasuredLikeADiscreteOne) {
   card.vendor_id = 0x1002;
   run_part();
   EXPECT_EQ(run.results.size(), 8u);
-  EXPECT_TRUE(logged("  meldet sich als integriert, ist aber von AMD bei einer CPU von Intel - das passt nicht "
-                     "zusammen; gpu_link wird gemessen wie an einer eigenstaendigen Karte, und die Pruefungen der "
-                     "Anbindung entscheiden ueber die Werte"));
+  EXPECT_TRUE(
+      logged("  meldet sich als integriert, ist aber von AMD bei einer CPU von Intel - das passt nicht "
+             "zusammen; gpu_link wird gemessen wie an einer eigenstaendigen Karte, und die Pruefungen der "
+             "Anbindung entscheiden ueber die Werte"));
 }
 
 TEST_F(GpuPart, LinkDirectionsMoreThanFourApartDropTheFasterOne) {
@@ -228,10 +231,12 @@ TEST_F(GpuPart, FactoryErrorsAndDriverErrorsDropOneRowEach) {
   EXPECT_EQ(cores(), (std::vector<std::string>{"gpu_mem_linear", "gpu_mem_scattered", "gpu_q4_matvec",
                                                "gpu_raster_fill", "gpu_link_h2d", "gpu_link_d2h"}));
   EXPECT_TRUE(flagged("partial"));
-  EXPECT_TRUE(logged("gpu_fp32_fma faellt weg: die Karte meldet keine Rechen-Shader. Kein Wert statt eines, hinter "
-                     "dem keine Rechnung steht."));
-  EXPECT_TRUE(logged("gpu_atomic_add faellt weg: der Treiber hat waehrend der Messung einen Fehler gemeldet oder das "
-                     "Geraet verloren (GPU-Reset). Kein Wert statt eines, hinter dem keine Rechnung steht."));
+  EXPECT_TRUE(
+      logged("gpu_fp32_fma faellt weg: die Karte meldet keine Rechen-Shader. Kein Wert statt eines, hinter "
+             "dem keine Rechnung steht."));
+  EXPECT_TRUE(
+      logged("gpu_atomic_add faellt weg: der Treiber hat waehrend der Messung einen Fehler gemeldet oder das "
+             "Geraet verloren (GPU-Reset). Kein Wert statt eines, hinter dem keine Rechnung steht."));
   auto diagnostics = DIAGNOSTICS.take();
   ASSERT_TRUE(diagnostics.has_value());
   ASSERT_EQ(diagnostics->dropped.size(), 2u);
@@ -265,8 +270,9 @@ TEST_F(GpuPart, AReportedFamilyBecomesTheModelOnlyWhenTheDeviceIdDecides) {
     if (c.model) {
       EXPECT_EQ(after.model, c.model);
       EXPECT_EQ(after.slug, "amd-radeon-r9-295x2");
-      EXPECT_TRUE(logged("  der Treiber meldet nur die Familie 'amd-radeon-r9-200-series'; ueber die PCI-Kennung "
-                         "0x67b9 ist es eine AMD Radeon R9 295X2"));
+      EXPECT_TRUE(
+          logged("  der Treiber meldet nur die Familie 'amd-radeon-r9-200-series'; ueber die PCI-Kennung "
+                 "0x67b9 ist es eine AMD Radeon R9 295X2"));
       EXPECT_FALSE(flagged("model_ambiguous"));
     } else {
       EXPECT_EQ(after.slug, "amd-radeon-r9-200-series");
@@ -291,8 +297,9 @@ TEST_F(GpuPart, TwoCardsOfOneModelAreTiedByAddressAndNamedBySuffix) {
   ASSERT_EQ(scene_requests.size(), 2u);
   EXPECT_EQ(scene_requests[1].identical_before, 1u);
   EXPECT_EQ(scene_requests[1].card_suffix, "_g1");
-  EXPECT_TRUE(logged("  die gemeinsame Probe ist auf mindestens einer Karte nicht zustande gekommen - die Frage "
-                     "bleibt offen, die Einzelwerte bleiben stehen."));
+  EXPECT_TRUE(
+      logged("  die gemeinsame Probe ist auf mindestens einer Karte nicht zustande gekommen - die Frage "
+             "bleibt offen, die Einzelwerte bleiben stehen."));
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ class LinkProbe : public ::testing::Test {
   }
 
   void probe(std::vector<std::optional<double>> concurrent) {
-    run_link_probe(run, {&cards[0], &cards[1]}, [this](const std::string& l) { log.push_back(l); },
-                   [&](const LaborKarte& card, uint64_t size) {
-                     sizes.push_back(size);
-                     return std::make_unique<FakeCopier>(concurrent[card.suffix_number]);
-                   });
+    run_link_probe(
+        run, {&cards[0], &cards[1]}, [this](const std::string& l) { log.push_back(l); },
+        [&](const LaborKarte& card, uint64_t size) {
+          sizes.push_back(size);
+          return std::make_unique<FakeCopier>(concurrent[card.suffix_number]);
+        });
   }
   size_t link_results() const {
     return std::count_if(run.results.begin(), run.results.end(),
@@ -67,8 +68,9 @@ TEST_F(LinkProbe, ASharedBottleneckDropsEveryLinkResult) {
   EXPECT_EQ(link_results(), 0u);
   ASSERT_EQ(run.results.size(), 1u);
   EXPECT_EQ(sizes, (std::vector<uint64_t>{64ull << 20, 64ull << 20}));
-  EXPECT_EQ(log[1], "  einzeln 12.0 / 12.1 GB/s, gleichzeitig 6.0 / 6.1 GB/s, zusammen 12.1 GB/s (1.00x des "
-                    "groessten Einzelwerts)");
+  EXPECT_EQ(log[1],
+            "  einzeln 12.0 / 12.1 GB/s, gleichzeitig 6.0 / 6.1 GB/s, zusammen 12.1 GB/s (1.00x des "
+            "groessten Einzelwerts)");
   auto diagnostics = DIAGNOSTICS.take();
   ASSERT_TRUE(diagnostics.has_value());
   ASSERT_EQ(diagnostics->dropped.size(), 3u);
@@ -103,8 +105,9 @@ TEST_F(LinkProbe, NothingHappensWithOneSingleAndNoVerdictWithoutEveryValue) {
   run.results.push_back(result("gpu_link_d2h_g1", 12e9));
   cards[1].limits.maxBufferSize = 4ull << 20;  // too small to take part
   probe({11e9, 11e9});
-  EXPECT_EQ(log.back(), "  die gemeinsame Probe ist auf mindestens einer Karte nicht zustande gekommen - die Frage "
-                        "bleibt offen, die Einzelwerte bleiben stehen.");
+  EXPECT_EQ(log.back(),
+            "  die gemeinsame Probe ist auf mindestens einer Karte nicht zustande gekommen - die Frage "
+            "bleibt offen, die Einzelwerte bleiben stehen.");
   EXPECT_EQ(link_results(), 2u);
 }
 

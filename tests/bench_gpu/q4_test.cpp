@@ -40,8 +40,7 @@ TEST(Q4Geometry, RowsShrinkUntilTheMatrixFitsOneBinding) {
 
 TEST(Q4Data, ScalesAreOneToTwoAndInputsStayWithinMinusOneToOne) {
   const uint32_t rows = 8;
-  for (uint64_t i = rows * 1024; i < rows * 1152; ++i)
-    EXPECT_EQ(q4_data_word(i, rows) & 0x3C003C00u, 0x3C003C00u) << i;
+  for (uint64_t i = rows * 1024; i < rows * 1152; ++i) EXPECT_EQ(q4_data_word(i, rows) & 0x3C003C00u, 0x3C003C00u) << i;
   for (uint64_t i = rows * 1152; i < rows * 1152 + 8192; ++i) {
     float x = std::bit_cast<float>(q4_data_word(i, rows));
     ASSERT_GE(x, -1.0f);
@@ -75,9 +74,9 @@ TEST(Q4Check, MismatchTextNamesTheCardValueTheReferenceAndTheDeviation) {
       {-std::numeric_limits<float>::infinity(), "-inf statt 2.5, Abweichung inf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(q4_row_mismatch(3, c.card_value, r),
-              std::string("die Karte rechnet die Zeile 3 anders als die CPU (") + c.numbers +
-                  " der Betragssumme) - ohne richtige Rechnung keine Zahl");
+    EXPECT_EQ(q4_row_mismatch(3, c.card_value, r), std::string("die Karte rechnet die Zeile 3 anders als die CPU (") +
+                                                       c.numbers +
+                                                       " der Betragssumme) - ohne richtige Rechnung keine Zahl");
   }
 }
 

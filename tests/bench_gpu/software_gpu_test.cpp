@@ -9,8 +9,8 @@
 #include "bench/gpu/adapter_list.h"
 #include "bench/gpu/discovery.h"
 #include "bench/gpu/gpu_part.h"
-#include "bench/gpu/kernel_work.h"
 #include "bench/gpu/kernel_table.h"
+#include "bench/gpu/kernel_work.h"
 #include "bench/gpu/link.h"
 #include "bench/gpu/scaffolding.h"
 #include "diagnostics/diagnostics.h"
@@ -199,8 +199,8 @@ TEST_F(SoftwareGpu, GpuPartMeasuresEveryKernelIntoTheRun) {
   for (const std::string& line : log) joined += line + "\n";
   // Both link directions copy within the same memory here; on a busy machine one may come out
   // more than four times the other, and the link check then drops the larger and says so.
-  std::vector<std::string> expected = {"gpu_fp32_fma",   "gpu_mem_linear", "gpu_mem_scattered", "gpu_q4_matvec",
-                                       "gpu_atomic_add", "gpu_raster_fill", "gpu_link_h2d",     "gpu_link_d2h"};
+  std::vector<std::string> expected = {"gpu_fp32_fma",   "gpu_mem_linear",  "gpu_mem_scattered", "gpu_q4_matvec",
+                                       "gpu_atomic_add", "gpu_raster_fill", "gpu_link_h2d",      "gpu_link_d2h"};
   for (const char* link : {"gpu_link_h2d", "gpu_link_d2h"}) {
     if (joined.find(std::string(link) + " faellt weg: ") != std::string::npos) std::erase(expected, link);
   }

@@ -23,14 +23,14 @@ Storage drive(const char* root, const char* bus, bool system, bool removable, st
 TEST(DriveSelection, SystemFirstFixedBeforeRemovableOneVolumePerDisk) {
   quorvalen::Run run;
   run.hardware.storage = {
-      drive("/media/stick", "usb", false, true, 3),   // 0
-      drive("/daten", "nvme", false, false, 1),       // 1
-      drive("/", "nvme", true, false, 0),              // 2
-      drive("/home", "nvme", false, false, 0),         // 3: same disk as the system drive
-      drive("/vm", "virtual", false, false, 4),        // 4: never
-      drive("/alt", "unknown", false, false, 5, nullptr),   // 5: only with all drives
+      drive("/media/stick", "usb", false, true, 3),                    // 0
+      drive("/daten", "nvme", false, false, 1),                        // 1
+      drive("/", "nvme", true, false, 0),                              // 2
+      drive("/home", "nvme", false, false, 0),                         // 3: same disk as the system drive
+      drive("/vm", "virtual", false, false, 4),                        // 4: never
+      drive("/alt", "unknown", false, false, 5, nullptr),              // 5: only with all drives
       drive("/alt2", "unknown", false, false, std::nullopt, nullptr),  // 6: never
-      drive(nullptr, "sata", false, false, 6),         // 7: no volume
+      drive(nullptr, "sata", false, false, 6),                         // 7: no volume
   };
   EXPECT_EQ(select_test_drives(run, false), (std::vector<std::size_t>{2}));
   EXPECT_EQ(select_test_drives(run, true), (std::vector<std::size_t>{2, 1, 5, 0}));
@@ -112,8 +112,11 @@ struct CauseCase {
 TEST(UnstableResults, CauseIsTemperatureOrWhatIsExcluded) {
   const CauseCase cases[] = {
       {70, 70, std::nullopt, std::nullopt, " - die Temperatur erklaert es: 70 Grad bei einer Warnschwelle von 70."},
-      {70, 80, 5, 1000, " streut zu stark. Ausgeschlossen ist Temperatur (70 Grad bei Warnschwelle 80) und Fremdlast (5 MB gegen 1000 MB eigene)."},
-      {70, 75, 20, 1000, " streut zu stark, und dieses Laufwerk gibt nichts her, womit sich die Ursache eingrenzen liesse."},
+      {70, 80, 5, 1000,
+       " streut zu stark. Ausgeschlossen ist Temperatur (70 Grad bei Warnschwelle 80) und Fremdlast (5 MB gegen 1000 "
+       "MB eigene)."},
+      {70, 75, 20, 1000,
+       " streut zu stark, und dieses Laufwerk gibt nichts her, womit sich die Ursache eingrenzen liesse."},
   };
   for (const CauseCase& c : cases) {
     Storage d = drive("/", "nvme", true, false, 0);
@@ -146,9 +149,10 @@ TEST(UnstableResults, FallingThroughputIsNamedFirst) {
     std::vector<std::string> lines;
     explain_unstable_results({"T", {r}, &d}, [&](const std::string& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "T: bei " + r->core +
-                            " faellt der Durchsatz innerhalb der Messung und bleibt unten. Fremdlast schwankt, ein Limit "
-                            "faellt und bleibt.");
+    EXPECT_EQ(lines[0],
+              "T: bei " + r->core +
+                  " faellt der Durchsatz innerhalb der Messung und bleibt unten. Fremdlast schwankt, ein Limit "
+                  "faellt und bleibt.");
   }
 }
 

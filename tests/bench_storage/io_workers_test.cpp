@@ -29,22 +29,24 @@ class Histogram : public ::testing::TestWithParam<HistogramCase> {};
 TEST_P(Histogram, SpreadsOneIoOverTheBucketsItTouched) {
   const HistogramCase& c = GetParam();
   auto base = IoClock::time_point(10s);
-  auto at = [&](double ms) { return base + std::chrono::duration_cast<IoClock::duration>(std::chrono::duration<double, std::milli>(ms)); };
+  auto at = [&](double ms) {
+    return base + std::chrono::duration_cast<IoClock::duration>(std::chrono::duration<double, std::milli>(ms));
+  };
   std::vector<double> buckets(c.buckets, 0.0);
   add_io_to_histogram(buckets, at(c.start_ms), at(c.end_ms), base, c.width_s);
   ASSERT_EQ(buckets.size(), c.expected.size());
-  for (std::size_t i = 0; i < buckets.size(); ++i) EXPECT_NEAR(buckets[i], c.expected[i], 1e-9) << c.what << " bucket " << i;
+  for (std::size_t i = 0; i < buckets.size(); ++i)
+    EXPECT_NEAR(buckets[i], c.expected[i], 1e-9) << c.what << " bucket " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Histogram,
-    ::testing::Values(HistogramCase{"straddles base", -10, 10, 1, 0.1875, {0.5}},
-                      HistogramCase{"inside bucket 2", 210, 220, 3, 0.1, {0, 0, 1}},
-                      HistogramCase{"border of 0 and 1", 90, 110, 2, 0.1, {0.5, 0.5}},
-                      HistogramCase{"ends exactly at base", -20, 0, 2, 0.1, {0, 0}},
-                      HistogramCase{"zero length", 150, 150, 2, 0.1, {0, 1}},
-                      HistogramCase{"after the window", 250, 260, 2, 0.1, {0, 0}},
-                      HistogramCase{"runs past the window", 150, 250, 2, 0.1, {0, 0.5}}));
+INSTANTIATE_TEST_SUITE_P(Cases, Histogram,
+                         ::testing::Values(HistogramCase{"straddles base", -10, 10, 1, 0.1875, {0.5}},
+                                           HistogramCase{"inside bucket 2", 210, 220, 3, 0.1, {0, 0, 1}},
+                                           HistogramCase{"border of 0 and 1", 90, 110, 2, 0.1, {0.5, 0.5}},
+                                           HistogramCase{"ends exactly at base", -20, 0, 2, 0.1, {0, 0}},
+                                           HistogramCase{"zero length", 150, 150, 2, 0.1, {0, 1}},
+                                           HistogramCase{"after the window", 250, 260, 2, 0.1, {0, 0}},
+                                           HistogramCase{"runs past the window", 150, 250, 2, 0.1, {0, 0.5}}));
 
 class TestFileFixture : public ::testing::Test {
  protected:

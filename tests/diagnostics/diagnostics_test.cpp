@@ -20,14 +20,10 @@ TEST(DispatchMs, RoundsHalfAwayFromZeroAndClamps) {
     std::uint32_t ms;
   };
   const Case cases[] = {
-      {0.0012345, 1},
-      {0.0005, 1},
-      {0.00049, 0},
-      {0.0, 0},
-      {-1.0, 0},
-      {std::numeric_limits<double>::infinity(), 0},
-      {std::nan(""), 0},
-      {5'000'000.0, 4'294'967'295u},
+      {0.0012345, 1},    {0.0005, 1},
+      {0.00049, 0},      {0.0, 0},
+      {-1.0, 0},         {std::numeric_limits<double>::infinity(), 0},
+      {std::nan(""), 0}, {5'000'000.0, 4'294'967'295u},
       {2.5, 2500},
   };
   for (const Case& c : cases) EXPECT_EQ(dispatch_ms_from_seconds(c.seconds), c.ms) << c.seconds;

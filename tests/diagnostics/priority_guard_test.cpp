@@ -24,8 +24,10 @@ TEST(PriorityGuard, RefusedRaiseReportsTheClassObtained) {
         if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(10);
         std::vector<std::string> lines;
         PriorityGuard guard = raise_priority([&](const std::string& line) { lines.push_back(line); });
-        bool ok = lines == std::vector<std::string>{"Prozessprioritaet: high gewuenscht, normal erhalten - "
-                                                    "gemessen wird mit normal (E-277; der Riegel nennt sie)"} &&
+        bool ok = lines ==
+                      std::vector<std::string>{
+                          "Prozessprioritaet: high gewuenscht, normal erhalten - "
+                          "gemessen wird mit normal (E-277; der Riegel nennt sie)"} &&
                   GRANTED_PRIORITY.load() == 3 && !guard.set_succeeded;
         restore_priority(guard);
         std::_Exit(ok && nice_of_thread(::gettid()) == 0 ? 0 : 1);
@@ -52,7 +54,8 @@ TEST(PriorityGuard, GrantedRaiseCoversEveryThreadAndRestoresIt) {
                       GRANTED_PRIORITY.load() == 5 && nice_of_thread(::gettid()) == -10 &&
                       nice_of_thread(other.load()) == -10;
         restore_priority(guard);
-        bool restored = nice_of_thread(::gettid()) == 0 && nice_of_thread(other.load()) == 0 && GRANTED_PRIORITY.load() == 5;
+        bool restored =
+            nice_of_thread(::gettid()) == 0 && nice_of_thread(other.load()) == 0 && GRANTED_PRIORITY.load() == 5;
         done = true;
         worker.join();
         std::_Exit(raised && restored ? 0 : 1);

@@ -8,7 +8,8 @@ namespace {
 const std::string HELP = read_whole(std::filesystem::path(QUORVALEN_TEST_DATA_DIR) / "help.txt");
 
 TEST(CommandLine, HelpIsPrintedExactlyAndWinsOverEverything) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--licenses", "--help", "--pci"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--licenses", "--help", "--pci"}}) {
     Started started = run_binary({.args = args});
     EXPECT_EQ(started.exit_code, 0);
     EXPECT_EQ(started.out, HELP);

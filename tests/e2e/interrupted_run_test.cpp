@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 struct Moment {
   const char* what;
   std::vector<std::string> args;
-  std::vector<std::string> lines;  // the interrupt follows the first of these output lines ...
+  std::vector<std::string> lines;   // the interrupt follows the first of these output lines ...
   std::chrono::milliseconds after;  // ... by this much
 };
 
@@ -38,13 +38,15 @@ class InterruptedRun : public GuardedRunTest {
  protected:
   // Starts the program as the leader of a process group of its own, as a shell starts a job.
   pid_t start(const std::vector<std::string>& args) {
-    const std::vector<std::string> replaced = {"LOCALAPPDATA", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "QUORVALEN_RUNS",
-                                               "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN"};
+    const std::vector<std::string> replaced = {"LOCALAPPDATA",          "HOME",           "TMPDIR",
+                                               "XDG_RUNTIME_DIR",       "QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU",
+                                               "QUORVALEN_MODUS_ZEIGEN"};
     std::vector<std::string> env_texts = {"LOCALAPPDATA=" + home_.string(), "HOME=" + home_.string(),
                                           "TMPDIR=" + (home_ / "tmp").string()};
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
-      if (std::find(replaced.begin(), replaced.end(), text.substr(0, text.find('='))) == replaced.end()) env_texts.push_back(text);
+      if (std::find(replaced.begin(), replaced.end(), text.substr(0, text.find('='))) == replaced.end())
+        env_texts.push_back(text);
     }
     std::vector<char*> env;
     for (std::string& text : env_texts) env.push_back(text.data());
@@ -98,7 +100,6 @@ class InterruptedRun : public GuardedRunTest {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a leftover process ended with " << status;
     }
   }
-
 };
 
 TEST_F(InterruptedRun, LeavesNothingBehindAndExitsWith130) {

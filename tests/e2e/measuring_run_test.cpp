@@ -48,7 +48,8 @@ TEST_F(MeasuringRun, InfoPrintsTheDetectedRecordAndKeepsNothing) {
   EXPECT_EQ(started.exit_code, 0) << started.err;
   EXPECT_EQ(started.out.find("Every run is uploaded"), std::string::npos);  // no prompt under --info
   const std::size_t record = position_of(started.out, "\n{\n  \"schema_version\": 13,");
-  const std::size_t last = position_of(started.out, "Ein --info-Lauf hat keine Messwerte und wird nicht hochgeladen.\n");
+  const std::size_t last =
+      position_of(started.out, "Ein --info-Lauf hat keine Messwerte und wird nicht hochgeladen.\n");
   EXPECT_LT(record, last);
   EXPECT_NE(started.out.find("\"partial\""), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(store()));  // empty store folders are removed afterwards

@@ -33,9 +33,9 @@ struct Started {
 struct Launch {
   std::vector<std::string> args{};
   std::map<std::string, std::string> env{};  // added to (or replacing in) this process's environment
-  std::vector<std::string> unset{};        // removed from it
-  std::string input{};                     // standard input as a file with this content
-  std::vector<std::string> wrapper{};      // a program (looked up in PATH) that starts the binary, e.g. prlimit
+  std::vector<std::string> unset{};          // removed from it
+  std::string input{};                       // standard input as a file with this content
+  std::vector<std::string> wrapper{};        // a program (looked up in PATH) that starts the binary, e.g. prlimit
   Handle in = Handle::File;
   Handle out = Handle::File;
   Handle err = Handle::File;
@@ -156,7 +156,8 @@ inline Started run_binary(const Launch& launch) {
     if (out_pipe[0] >= 0) {
       char buffer[4096];
       ssize_t got;
-      while ((got = ::read(out_pipe[0], buffer, sizeof buffer)) > 0) piped.append(buffer, static_cast<std::size_t>(got));
+      while ((got = ::read(out_pipe[0], buffer, sizeof buffer)) > 0)
+        piped.append(buffer, static_cast<std::size_t>(got));
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -15,7 +15,8 @@ std::string caller_terminal_word() {
   return "ja";
 }
 
-std::string mode_line(const std::string& mode, const std::string& args, const std::string& out, const std::string& err) {
+std::string mode_line(const std::string& mode, const std::string& args, const std::string& out,
+                      const std::string& err) {
   return "Modus " + mode + ": Argumente " + args + ", Ausgabe " + out + ", Fehlerausgabe " + err +
          ", Konsole des Aufrufers " + caller_terminal_word() + ", vom Anhaengen ersetzt nein\n";
 }
@@ -57,7 +58,7 @@ TEST(ModeDisplay, NoArgumentsOnATerminalIsAWindowStartWhereADisplayIsNamed) {
   const Case cases[] = {
       {{{"DISPLAY", ":0"}}, {"WAYLAND_DISPLAY"}, 20},
       {{{"WAYLAND_DISPLAY", "wayland-0"}}, {"DISPLAY"}, 20},
-      {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 21},             // an SSH login, a server
+      {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, 21},              // an SSH login, a server
       {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {}, 21},  // empty names no display
   };
   for (const Case& c : cases) {

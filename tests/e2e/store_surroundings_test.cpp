@@ -56,7 +56,8 @@ class StoreSurroundings : public ::testing::Test {
   // folders: the store is looked at (and removed) only once nobody else changes it.
   Started finished_run(const Launch& l) {
     Started started = run_binary(l);
-    EXPECT_TRUE(wait_for_leftovers(std::chrono::seconds(60)).has_value()) << "the run's guard is still there after a minute";
+    EXPECT_TRUE(wait_for_leftovers(std::chrono::seconds(60)).has_value())
+        << "the run's guard is still there after a minute";
     return started;
   }
 
@@ -132,14 +133,15 @@ TEST_F(StoreSurroundings, AStoreOrReportsFolderThatIsNotTheUsersOwnIsRefusedAndL
 
     Started run = finished_run(launch({"--only", "gpu"}));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "\nFehler: In ~/Quorvalen laesst sich nicht schreiben: " + c.refused.string() + ": " + c.reason +
-                           "\n");
+    EXPECT_EQ(run.err,
+              "\nFehler: In ~/Quorvalen laesst sich nicht schreiben: " + c.refused.string() + ": " + c.reason + "\n");
     Started retry = finished_run(launch({"--retry"}));
     if (c.refused == store()) {
       EXPECT_EQ(retry.exit_code, 1);
       EXPECT_EQ(retry.err, "\nFehler: ~/Quorvalen nicht lesbar: " + c.refused.string() + ": " + c.reason + "\n");
     }
-    EXPECT_EQ(names_in(c.planted), (std::vector<std::string>{RUN_ID + ".json", RUN_ID + ".json.part", RUN_ID + ".token"}));
+    EXPECT_EQ(names_in(c.planted),
+              (std::vector<std::string>{RUN_ID + ".json", RUN_ID + ".json.part", RUN_ID + ".token"}));
   }
 }
 
@@ -209,7 +211,8 @@ TEST_F(StoreSurroundings, ARunWithoutMeasuredValuesDoesNotWaitForEver) {
   Started run = finished_run(launch({"--only", "gpu"}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   if (run.out.find("keine Grafikkarte") == std::string::npos) GTEST_SKIP() << "this machine has a card to measure";
-  EXPECT_NE(run.out.find("\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n  "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n  "), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find(": nicht sendbar, verworfen (keine Messwerte)\n"), std::string::npos) << run.out;
   // Only the fault report of the partial run may wait.
   for (const std::string& name : fs::exists(store()) ? names_in(store()) : std::vector<std::string>{}) {

@@ -16,11 +16,11 @@ TEST(ConsoleRunGuard, TheRunStartsAGuardThatEndsAfterIt) {
   // As subreaper this test inherits the guard once the run has ended and can wait for it.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   TempFolder home;
-  e2e::Started started = e2e::run_binary(
-      {.args = {"--only", "gpu"},
-       .env = {{"LOCALAPPDATA", home.path().string()}, {"HOME", home.path().string()}},
-       .unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN",
-                 "QUORVALEN_TEST_GUARD_MS_PER_S"}});
+  e2e::Started started =
+      e2e::run_binary({.args = {"--only", "gpu"},
+                       .env = {{"LOCALAPPDATA", home.path().string()}, {"HOME", home.path().string()}},
+                       .unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN",
+                                 "QUORVALEN_TEST_GUARD_MS_PER_S"}});
   ASSERT_EQ(started.exit_code, 0) << started.err;
 
   siginfo_t info{};

@@ -103,9 +103,9 @@ TEST(FaultReportJson, EachCutTakesItsQuarterAndStopsOnceTheReportFits) {
     const char* shortened;
   };
   const Case cases[] = {
-      {21, 5600, 0, 0, 16, 0, "shortened: hergang"},             // floor(21 / 4) = 5 oldest lines
-      {20, 1000, 3, 34'000, 20, 2, "shortened: measured"},     // 20 lines are never cut; 3 values lose one
-      {0, 0, 100, 1200, 0, 75, "shortened: measured"},           // 100 values lose 25
+      {21, 5600, 0, 0, 16, 0, "shortened: hergang"},        // floor(21 / 4) = 5 oldest lines
+      {20, 1000, 3, 34'000, 20, 2, "shortened: measured"},  // 20 lines are never cut; 3 values lose one
+      {0, 0, 100, 1200, 0, 75, "shortened: measured"},      // 100 values lose 25
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shortened + std::to_string(c.values));

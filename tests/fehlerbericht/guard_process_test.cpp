@@ -82,8 +82,10 @@ TEST_F(GuardMode, APanicGivesOneCompactReportWithinTheSizeLimit) {
     lines += R"({"s":)" + std::to_string(i) + R"(.5,"t":"line","x":")" + text + "\"}\n";
   }
   write_all(guard.input_fd, lines);
-  write_all(guard.input_fd, R"({"t":"values","v":[{"core":"cpu_branch_1t","median":3.0,"unit":"ops_s"}]})" "\n");
-  write_all(guard.input_fd, R"({"location":"runner.cpp:41","message":"panicked at …","t":"panic"})" "\n");
+  write_all(guard.input_fd, R"({"t":"values","v":[{"core":"cpu_branch_1t","median":3.0,"unit":"ops_s"}]})"
+                            "\n");
+  write_all(guard.input_fd, R"({"location":"runner.cpp:41","message":"panicked at …","t":"panic"})"
+                            "\n");
   int status = finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
@@ -104,13 +106,18 @@ TEST_F(GuardMode, APanicGivesOneCompactReportWithinTheSizeLimit) {
 }
 
 TEST_F(GuardMode, EndeAfterAPanicFilesNothing) {
-  write_all(guard.input_fd, R"({"message":"panicked at …","t":"panic"})" "\n" R"({"t":"ende"})" "\n");
+  write_all(guard.input_fd, R"({"message":"panicked at …","t":"panic"})"
+                            "\n"
+                            R"({"t":"ende"})"
+                            "\n");
   finish();
   EXPECT_TRUE(reports_in(folder).empty());
 }
 
 TEST_F(GuardMode, InvalidUtf8EndsTheInputAtOnce) {
-  write_all(guard.input_fd, R"({"message":"panicked at …","t":"panic"})" "\n" "\xFF\xFE\n");
+  write_all(guard.input_fd, R"({"message":"panicked at …","t":"panic"})"
+                            "\n"
+                            "\xFF\xFE\n");
   int status = wait_for(guard.pid);  // the pipe is still open
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(reports_in(folder).size(), 1u);
@@ -121,7 +128,7 @@ TEST_F(GuardMode, InvalidUtf8EndsTheInputAtOnce) {
 TEST(GuardWatchesARealRun, FailuresGetTheirReportAndACleanRunLeavesNothing) {
   struct Case {
     const char* how;
-    int term_signal;  // 0: exits normally
+    int term_signal;   // 0: exits normally
     const char* kind;  // nullptr: no report
     const char* code;
   };

@@ -75,9 +75,9 @@ TEST_F(ReportsFolder, ResendSendsTheFiveSmallestNamesAndSkipsWhatIsNoReport) {
   for (char c : std::string("ABCDE")) sent.push_back("Error report sent: " + report_id(c));
   EXPECT_EQ(resend_pending_reports(server.sender()), sent);
   EXPECT_EQ(server.bodies, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{".json", report_name('0') + ".part", report_id('1') + ".JSON",
-                                                        report_name('2'), report_name('3'), report_name('F'),
-                                                        report_name('G'), "1.json"}));
+  EXPECT_EQ(names_in(folder),
+            (std::vector<std::string>{".json", report_name('0') + ".part", report_id('1') + ".JSON", report_name('2'),
+                                      report_name('3'), report_name('F'), report_name('G'), "1.json"}));
 }
 
 TEST_F(ReportsFolder, AFolderThatIsNotTheUsersOwnIsNeitherReadNorWrittenNorEmptied) {

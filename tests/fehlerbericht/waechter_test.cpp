@@ -43,8 +43,8 @@ TEST(GuardMessages, UnusableLinesChangeNothing) {
 }
 
 TEST(GuardMessages, LinesBuildTheTrailWithTheirTimes) {
-  WaechterZustand state = after({R"({"s":1.5,"t":"line","x":"a"})", R"({"s":null,"t":"line","x":"b"})",
-                                 R"({"s":3,"t":"line"})"});
+  WaechterZustand state =
+      after({R"({"s":1.5,"t":"line","x":"a"})", R"({"s":null,"t":"line","x":"b"})", R"({"s":3,"t":"line"})"});
   ASSERT_EQ(state.hergang.size(), 3u);
   EXPECT_EQ(state.hergang[0].t_s, 1.5);
   EXPECT_EQ(state.hergang[1].t_s, 0.0);
@@ -54,14 +54,16 @@ TEST(GuardMessages, LinesBuildTheTrailWithTheirTimes) {
 }
 
 TEST(GuardMessages, ValueAndSensorListsAreReplacedOrEmptiedAsAWhole) {
-  const std::string values = R"({"t":"values","v":[{"core":"a","unit":"ns","median":2},{"core":"b","unit":"ns","median":3.5}]})";
+  const std::string values =
+      R"({"t":"values","v":[{"core":"a","unit":"ns","median":2},{"core":"b","unit":"ns","median":3.5}]})";
   EXPECT_EQ(after({values}).measured.size(), 2u);
   EXPECT_EQ(after({values, R"({"t":"values"})"}).measured.size(), 2u);  // no "v": unchanged
   EXPECT_TRUE(after({values, R"({"t":"values","v":[{"core":"a","unit":"ns"}]})"}).measured.empty());
   EXPECT_TRUE(after({values, R"({"t":"values","v":{}})"}).measured.empty());
 
   // A null median is a value that was not a number: only that value is unreadable.
-  WaechterZustand nan = after({R"({"t":"values","v":[{"core":"a","unit":"ns","median":null},{"core":"b","unit":"ns","median":1}]})"});
+  WaechterZustand nan =
+      after({R"({"t":"values","v":[{"core":"a","unit":"ns","median":null},{"core":"b","unit":"ns","median":1}]})"});
   ASSERT_EQ(nan.measured.size(), 2u);
   EXPECT_TRUE(std::isnan(nan.measured[0].median));
 
@@ -136,8 +138,8 @@ TEST(GuardInput, ALineOverTheLimitIsDroppedWholeAndReadingGoesOn) {
   } cases[] = {
       {"eins\n" + over_limit + "\nzwei\n", {"eins", "zwei"}},
       {at_limit + "\n", {at_limit}},
-      {"eins\n" + over_limit, {"eins"}},                        // cut off by the end of input
-      {over_limit + "\xC3(\nzwei\n", {"zwei"}},                 // its bytes are never looked at
+      {"eins\n" + over_limit, {"eins"}},                         // cut off by the end of input
+      {over_limit + "\xC3(\nzwei\n", {"zwei"}},                  // its bytes are never looked at
       {over_limit + over_limit + "\n" + over_limit + "\n", {}},  // longer than two reads
   };
   for (const auto& c : cases) {
@@ -229,11 +231,13 @@ TEST_F(GuardWatch, ExitCodesBelowFourTheKillCodeInterruptsAndARunningProcessGive
     const char* fault_code;  // nullptr: no report
   };
   // 129, 130 and 143: ended by SIGHUP, SIGINT or SIGTERM, an interrupt and no crash.
+  // clang-format off
   const Case cases[] = {{false, 0, nullptr},        {false, 3, nullptr},  {false, 57762, nullptr},
                         {false, 4, "0x00000004"},   {false, 0xC0000005u, "0xC0000005"},
                         {false, 129, nullptr},      {false, 130, nullptr}, {false, 143, nullptr},
                         {false, 131, "0x00000083"}, {false, 0xC0000009u, "0xC0000009"},
                         {true, std::nullopt, nullptr}, {false, std::nullopt, nullptr}};
+  // clang-format on
   for (const Case& c : cases) {
     bodies.clear();
     LineChannel channel;

@@ -6,10 +6,12 @@ namespace quorvalen {
 namespace {
 
 TEST(DeviceOfMetric, TakesTheDeviceFromNameAndLabel) {
-  struct Case { const char* core; const char* code; };
-  for (Case c : {Case{"cpu_int_scalar_1t_ccd0", "cpu"}, Case{"cpu_mem_lat_nt", "cpu"},
-                 Case{"ssd_seq_read", "ssd"}, Case{"ssd_seq_read_d2", "ssd_d2"},
-                 Case{"gpu_fp32_fma_g1", "gpu_g1"}, Case{"gpu_link_d2h", "gpu"},
+  struct Case {
+    const char* core;
+    const char* code;
+  };
+  for (Case c : {Case{"cpu_int_scalar_1t_ccd0", "cpu"}, Case{"cpu_mem_lat_nt", "cpu"}, Case{"ssd_seq_read", "ssd"},
+                 Case{"ssd_seq_read_d2", "ssd_d2"}, Case{"gpu_fp32_fma_g1", "gpu_g1"}, Case{"gpu_link_d2h", "gpu"},
                  Case{"cpu_branch_1t_d3", "cpu"}, Case{"nounderscore", "nounderscore"}}) {
     EXPECT_EQ(device_of_metric(c.core), c.code) << c.core;
   }

@@ -33,8 +33,8 @@ TEST(Ableiten, KeepsTheSixStrongestContenders) {
   ASSERT_EQ(found.size(), MAX_FINDINGS);
   std::vector<std::string> devices;
   for (const Finding& f : found) devices.push_back(f.params.find("device")->as_string());
-  EXPECT_EQ(devices, (std::vector<std::string>{"drive 97", "drive 96", "drive 95", "drive 94",
-                                                "drive 93", "drive 92"}));
+  EXPECT_EQ(devices,
+            (std::vector<std::string>{"drive 97", "drive 96", "drive 95", "drive 94", "drive 93", "drive 92"}));
 }
 
 TEST(Ableiten, EnvironmentAndInventoryAreAdmittedFirst) {
@@ -46,9 +46,8 @@ TEST(Ableiten, EnvironmentAndInventoryAreAdmittedFirst) {
   // The processor has no slug: unknown_model, weight 10, rank 2.
   for (std::uint32_t fill : {91, 92, 93, 94, 95, 96}) run.hardware.storage.push_back(full_drive(fill));
   std::vector<Finding> found = ableiten(run);
-  EXPECT_EQ(codes_of(found),
-            (std::vector<std::string>{"power_saving_env", "background_load", "storage_nearly_full",
-                                      "storage_nearly_full", "vm_detected", "unknown_model"}));
+  EXPECT_EQ(codes_of(found), (std::vector<std::string>{"power_saving_env", "background_load", "storage_nearly_full",
+                                                       "storage_nearly_full", "vm_detected", "unknown_model"}));
   EXPECT_EQ(*found[2].params.find("device"), S("drive 96"));
   EXPECT_EQ(*found[3].params.find("device"), S("drive 95"));
 }
@@ -63,8 +62,8 @@ TEST(Ableiten, RankDecidesBeforeWeightAndTiesKeepRuleOrder) {
   run.hardware.storage.push_back(busy);
   run.results.push_back(measured("cpu_fp_simd_nt", {100, 91}));  // drop 9, rank 1, before the drive rules
   std::vector<Finding> found = ableiten(run);
-  EXPECT_EQ(codes_of(found), (std::vector<std::string>{"storage_foreign_load", "throughput_drop",
-                                                       "storage_nearly_full"}));
+  EXPECT_EQ(codes_of(found),
+            (std::vector<std::string>{"storage_foreign_load", "throughput_drop", "storage_nearly_full"}));
 }
 
 TEST(Ableiten, HotDriveAndThrottledCardLoseTheirGenericFindings) {

@@ -43,10 +43,17 @@ TEST(GpuThrottle, NamesTheCauseTheSensorsSupport) {
   const JsonValue device = S("Radeon RX 7800 XT");
   const Case cases[] = {
       {"hot card without reasons",
-       [](RunRecord& r) { r.telemetry.gpu[0].temp_c = with_max(83); r.telemetry.gpu[0].temp_threshold_c = 87; },
+       [](RunRecord& r) {
+         r.telemetry.gpu[0].temp_c = with_max(83);
+         r.telemetry.gpu[0].temp_threshold_c = 87;
+       },
        "gpu_thermal_throttle",
-       params({{"device", device}, {"drop_percent", F(12.0)}, {"temp_c", F(83)}, {"temp_threshold_c", F(87)},
-               {"throttle_samples", N()}, {"samples", N()}})},
+       params({{"device", device},
+               {"drop_percent", F(12.0)},
+               {"temp_c", F(83)},
+               {"temp_threshold_c", F(87)},
+               {"throttle_samples", N()},
+               {"samples", N()}})},
       {"cool card, driver names the power limit",
        [](RunRecord& r) {
          r.telemetry.gpu[0].temp_c = with_max(83);
@@ -54,42 +61,78 @@ TEST(GpuThrottle, NamesTheCauseTheSensorsSupport) {
          r.telemetry.gpu[0].throttle_reasons = {{"power_limit", 40}};
        },
        "gpu_power_limit",
-       params({{"device", device}, {"drop_percent", F(12.0)}, {"power_w", N()}, {"limit_w", N()},
-               {"throttle_samples", U(40)}, {"samples", U(120)}})},
+       params({{"device", device},
+               {"drop_percent", F(12.0)},
+               {"power_w", N()},
+               {"limit_w", N()},
+               {"throttle_samples", U(40)},
+               {"samples", U(120)}})},
       {"cool card without reasons or power readings",
-       [](RunRecord& r) { r.telemetry.gpu[0].temp_c = with_max(83); r.telemetry.gpu[0].temp_threshold_c = 90; },
+       [](RunRecord& r) {
+         r.telemetry.gpu[0].temp_c = with_max(83);
+         r.telemetry.gpu[0].temp_threshold_c = 90;
+       },
        "", N()},
       {"thermal reason alone",
-       [](RunRecord& r) { r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}}; },
+       [](RunRecord& r) {
+         r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}};
+       },
        "gpu_thermal_throttle",
-       params({{"device", device}, {"drop_percent", F(12.0)}, {"temp_c", N()}, {"temp_threshold_c", N()},
-               {"throttle_samples", U(7)}, {"samples", U(120)}})},
+       params({{"device", device},
+               {"drop_percent", F(12.0)},
+               {"temp_c", N()},
+               {"temp_threshold_c", N()},
+               {"throttle_samples", U(7)},
+               {"samples", U(120)}})},
       {"power at its limit, 9 % drop",
        [](RunRecord& r) {
          r.results[0].segments = {100, 91};
          r.telemetry.gpu[0].power_w = with_max(300, 300);
        },
        "gpu_power_limit",
-       params({{"device", device}, {"drop_percent", F(9.0)}, {"power_w", F(300)}, {"limit_w", F(300)},
-               {"throttle_samples", N()}, {"samples", N()}})},
-      {"a limit of 0 is never reached",
-       [](RunRecord& r) { r.telemetry.gpu[0].power_w = with_max(300, 0); }, "", N()},
+       params({{"device", device},
+               {"drop_percent", F(9.0)},
+               {"power_w", F(300)},
+               {"limit_w", F(300)},
+               {"throttle_samples", N()},
+               {"samples", N()}})},
+      {"a limit of 0 is never reached", [](RunRecord& r) { r.telemetry.gpu[0].power_w = with_max(300, 0); }, "", N()},
       {"7.9 % is no drop",
-       [](RunRecord& r) { r.results[0].segments = {100, 92.1}; r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}}; },
+       [](RunRecord& r) {
+         r.results[0].segments = {100, 92.1};
+         r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}};
+       },
        "", N()},
       {"source not tied to a card",
-       [](RunRecord& r) { r.telemetry.gpu[0].gpu_index.reset(); r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}}; },
+       [](RunRecord& r) {
+         r.telemetry.gpu[0].gpu_index.reset();
+         r.telemetry.gpu[0].throttle_reasons = {{"thermal", 7}};
+       },
        "", N()},
       {"no samples, no counts",
-       [](RunRecord& r) { r.telemetry.samples = 0; r.telemetry.gpu[0].throttle_reasons = {{"hw_slowdown", 7}}; },
+       [](RunRecord& r) {
+         r.telemetry.samples = 0;
+         r.telemetry.gpu[0].throttle_reasons = {{"hw_slowdown", 7}};
+       },
        "gpu_thermal_throttle",
-       params({{"device", device}, {"drop_percent", F(12.0)}, {"temp_c", N()}, {"temp_threshold_c", N()},
-               {"throttle_samples", N()}, {"samples", N()}})},
+       params({{"device", device},
+               {"drop_percent", F(12.0)},
+               {"temp_c", N()},
+               {"temp_threshold_c", N()},
+               {"throttle_samples", N()},
+               {"samples", N()}})},
       {"card without model",
-       [](RunRecord& r) { r.hardware.gpu[0].model.reset(); r.telemetry.gpu[0].throttle_reasons = {{"current_limit", 2}}; },
+       [](RunRecord& r) {
+         r.hardware.gpu[0].model.reset();
+         r.telemetry.gpu[0].throttle_reasons = {{"current_limit", 2}};
+       },
        "gpu_power_limit",
-       params({{"device", S("gpu")}, {"drop_percent", F(12.0)}, {"power_w", N()}, {"limit_w", N()},
-               {"throttle_samples", U(2)}, {"samples", U(120)}})},
+       params({{"device", S("gpu")},
+               {"drop_percent", F(12.0)},
+               {"power_w", N()},
+               {"limit_w", N()},
+               {"throttle_samples", U(2)},
+               {"samples", U(120)}})},
   };
   for (const Case& c : cases) {
     RunRecord run = throttled_card();

@@ -25,8 +25,8 @@ TEST(CpuClockReadoutMismatch, TenPercentApartIsReported) {
   EXPECT_FALSE(check_cpu_clock_readout_mismatch(with_clocks(4000, 4390)));
   auto found = check_cpu_clock_readout_mismatch(with_clocks(4000, 4400));
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->finding.params, params({{"clock_read_mhz", F(4000)}, {"clock_measured_mhz", F(4400)},
-                                           {"difference_percent", F(10.0)}}));
+  EXPECT_EQ(found->finding.params,
+            params({{"clock_read_mhz", F(4000)}, {"clock_measured_mhz", F(4400)}, {"difference_percent", F(10.0)}}));
   EXPECT_DOUBLE_EQ(found->weight, 10.0);
   EXPECT_EQ(found->finding.severity, "info");
 
@@ -43,7 +43,11 @@ PcieLink link(std::uint32_t gen, std::uint32_t width, std::uint32_t max_gen, std
 }
 
 TEST(PcieLinkNarrow, DriveLinkReadUnderLoad) {
-  struct Case { PcieLink link; bool found; double weight; };
+  struct Case {
+    PcieLink link;
+    bool found;
+    double weight;
+  };
   const Case cases[] = {
       {link(3, 2, 4, 4), true, (1 - 2 * 985e6 / (4 * 1969e6)) * 100},
       {link(3, 2, 4, 4, false), false, 0},
@@ -59,10 +63,13 @@ TEST(PcieLinkNarrow, DriveLinkReadUnderLoad) {
     ASSERT_EQ(found.size(), c.found ? 1u : 0u) << *c.link.gen;
     if (!c.found) continue;
     EXPECT_NEAR(found[0].weight, c.weight, 1e-9);
-    EXPECT_EQ(found[0].finding.params,
-              params({{"device", S("storage")}, {"gen", U(*c.link.gen)}, {"width", U(*c.link.width)},
-                      {"max_gen", U(*c.link.max_gen)}, {"max_width", U(*c.link.max_width)},
-                      {"measured_gb_s", N()}, {"share_percent", N()}}));
+    EXPECT_EQ(found[0].finding.params, params({{"device", S("storage")},
+                                               {"gen", U(*c.link.gen)},
+                                               {"width", U(*c.link.width)},
+                                               {"max_gen", U(*c.link.max_gen)},
+                                               {"max_width", U(*c.link.max_width)},
+                                               {"measured_gb_s", N()},
+                                               {"share_percent", N()}}));
   }
 }
 
@@ -81,9 +88,13 @@ RunRecord card_with_transfer(double d2h_median) {
 TEST(PcieLinkNarrow, CardTransferBelowSixtyPercentOfTheLink) {
   auto found = check_pcie_link_narrow_cards(card_with_transfer(12.6e9));
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].finding.params,
-            params({{"device", S("gpu")}, {"gen", N()}, {"width", N()}, {"max_gen", U(4)},
-                    {"max_width", U(16)}, {"measured_gb_s", F(12.6)}, {"share_percent", F(40.0)}}));
+  EXPECT_EQ(found[0].finding.params, params({{"device", S("gpu")},
+                                             {"gen", N()},
+                                             {"width", N()},
+                                             {"max_gen", U(4)},
+                                             {"max_width", U(16)},
+                                             {"measured_gb_s", F(12.6)},
+                                             {"share_percent", F(40.0)}}));
   EXPECT_NEAR(found[0].weight, (1 - 12.6e9 / 31.504e9) * 100, 1e-9);
   EXPECT_TRUE(check_pcie_link_narrow_cards(card_with_transfer(19e9)).empty());
 
@@ -102,7 +113,9 @@ TEST(MemoryBaseProfile, NamesTheProfileByProcessorVendor) {
   run.hardware.memory.configured_mhz = 4800;
   run.hardware.memory.spd_max_mhz = 6000;
   for (auto [vendor, name] : {std::pair<std::optional<std::string>, const char*>{"AMD", "EXPO"},
-                              {"amd", "EXPO"}, {"Intel", "XMP"}, {std::nullopt, "XMP"}}) {
+                              {"amd", "EXPO"},
+                              {"Intel", "XMP"},
+                              {std::nullopt, "XMP"}}) {
     run.hardware.cpu.vendor = vendor;
     auto found = check_memory_base_profile(run);
     ASSERT_TRUE(found);
@@ -125,9 +138,11 @@ TEST(MemorySingleChannel, ExpectsTwiceTheBandwidthOfOneChannel) {
   run.results.push_back(nt);
   auto found = check_memory_single_channel(run);
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->finding.params,
-            params({{"channels", U(1)}, {"modules", U(2)}, {"measured_gb_s", F(21.3)},
-                    {"expected_low_gb_s", F(33.3)}, {"expected_high_gb_s", F(43.5)}}));
+  EXPECT_EQ(found->finding.params, params({{"channels", U(1)},
+                                           {"modules", U(2)},
+                                           {"measured_gb_s", F(21.3)},
+                                           {"expected_low_gb_s", F(33.3)},
+                                           {"expected_high_gb_s", F(43.5)}}));
   EXPECT_DOUBLE_EQ(found->weight, 55.0);
 
   run.hardware.memory.modules.reset();
@@ -135,9 +150,11 @@ TEST(MemorySingleChannel, ExpectsTwiceTheBandwidthOfOneChannel) {
   run.results.clear();
   found = check_memory_single_channel(run);
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->finding.params,
-            params({{"channels", U(1)}, {"modules", U(1)}, {"measured_gb_s", N()},
-                    {"expected_low_gb_s", N()}, {"expected_high_gb_s", N()}}));
+  EXPECT_EQ(found->finding.params, params({{"channels", U(1)},
+                                           {"modules", U(1)},
+                                           {"measured_gb_s", N()},
+                                           {"expected_low_gb_s", N()},
+                                           {"expected_high_gb_s", N()}}));
   EXPECT_DOUBLE_EQ(found->weight, 45.0);
 
   run.hardware.memory.channels.reset();
@@ -155,9 +172,14 @@ TEST(Environment, BackgroundLoadPowerSavingAndVm) {
   EXPECT_FALSE(load->contends);
   EXPECT_EQ(load->rank, 0);
 
-  struct Case { std::optional<std::string> source, plan; std::optional<double> weight; };
-  const Case cases[] = {{"battery", "balanced", 55}, {"battery", "power_saver", 80},
-                        {"ac", std::nullopt, std::nullopt}, {"ac", "power_saver", 55}};
+  struct Case {
+    std::optional<std::string> source, plan;
+    std::optional<double> weight;
+  };
+  const Case cases[] = {{"battery", "balanced", 55},
+                        {"battery", "power_saver", 80},
+                        {"ac", std::nullopt, std::nullopt},
+                        {"ac", "power_saver", 55}};
   for (const Case& c : cases) {
     run.system.power_source = c.source;
     run.system.power_plan = c.plan;

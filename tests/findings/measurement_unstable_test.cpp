@@ -24,11 +24,16 @@ TEST(MeasurementUnstable, OneFindingPerDeviceWithItsLimits) {
                  unstable("cpu_mem_lat_nt", 0.12), unstable("gpu_new_kernel", 0.3)};
   auto found = check_measurement_unstable(run, {});
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0].finding.params,
-            params({{"core", S("cpu_mem_lat_1t_ccd1")}, {"repeats", U(5)}, {"mad_percent", F(4.0)},
-                    {"range_percent", F(12.0)}, {"mad_max_percent", F(8.0)}, {"range_max_percent", F(12.0)},
-                    {"excluded_temp_c", N()}, {"excluded_temp_warn_c", N()},
-                    {"excluded_foreign_mb", N()}, {"excluded_own_mb", N()}}));
+  EXPECT_EQ(found[0].finding.params, params({{"core", S("cpu_mem_lat_1t_ccd1")},
+                                             {"repeats", U(5)},
+                                             {"mad_percent", F(4.0)},
+                                             {"range_percent", F(12.0)},
+                                             {"mad_max_percent", F(8.0)},
+                                             {"range_max_percent", F(12.0)},
+                                             {"excluded_temp_c", N()},
+                                             {"excluded_temp_warn_c", N()},
+                                             {"excluded_foreign_mb", N()},
+                                             {"excluded_own_mb", N()}}));
   EXPECT_DOUBLE_EQ(found[0].weight, 12.0);
   EXPECT_EQ(found[0].finding.severity, "info");
   // A kernel the limits table lacks has no limits to name.

@@ -13,8 +13,7 @@ namespace quorvalen::test {
 // Inside a TEST body `Run` names the test's own member function.
 using RunRecord = quorvalen::Run;
 
-inline CoreResult measured(std::string core, std::vector<double> segments = {},
-                           bool higher_is_better = true) {
+inline CoreResult measured(std::string core, std::vector<double> segments = {}, bool higher_is_better = true) {
   CoreResult result;
   result.core = std::move(core);
   result.median = 100.0;

@@ -114,9 +114,11 @@ TEST(FindingSeverity, FallsBackToWarnUnlessTheTableGivesAText) {
   Ergebnis<JsonValue> table = load_findings_texts(R"({"version": 1, "findings": {
       "a": {"severity": "info"}, "b": {"severity": 3}, "c": {"severity": ""}, "d": {}}})");
   ASSERT_TRUE(table.ok());
-  struct Case { const char* code; const char* severity; };
-  for (Case c : {Case{"a", "info"}, Case{"b", "warn"}, Case{"c", ""}, Case{"d", "warn"},
-                 Case{"missing", "warn"}}) {
+  struct Case {
+    const char* code;
+    const char* severity;
+  };
+  for (Case c : {Case{"a", "info"}, Case{"b", "warn"}, Case{"c", ""}, Case{"d", "warn"}, Case{"missing", "warn"}}) {
     EXPECT_EQ(finding_severity(c.code, *table), c.severity) << c.code;
   }
   EXPECT_EQ(finding_severity("vm_detected"), "info");

@@ -43,10 +43,9 @@ TEST(SegmentDrop, DriveDropsWithinTwoCountingStepsAreNoDrop) {
 
   // Without a segment length, a usable median or a quantum the plain drop stands.
   r.segments = {100, 50, 80};
-  for (auto change : {+[](CoreResult& x) { x.params.segment_s.reset(); },
-                      +[](CoreResult& x) { x.params.segment_s = 0.0; },
-                      +[](CoreResult& x) { x.median = 0.0; },
-                      +[](CoreResult& x) { x.core = "cpu_compress_1t"; }}) {
+  for (auto change :
+       {+[](CoreResult& x) { x.params.segment_s.reset(); }, +[](CoreResult& x) { x.params.segment_s = 0.0; },
+        +[](CoreResult& x) { x.median = 0.0; }, +[](CoreResult& x) { x.core = "cpu_compress_1t"; }}) {
     CoreResult copy = r;
     change(copy);
     EXPECT_NEAR(*segment_drop_percent(copy), 20.0, 1e-9) << copy.core;

@@ -50,22 +50,14 @@ TEST(ParseJson, MalformedTextGivesKindAndPosition) {
     std::size_t column;
   };
   const Case cases[] = {
-      {"", JsonErrorKind::EndOfText, 1, 1},
-      {"  \n ", JsonErrorKind::EndOfText, 2, 2},
-      {"{\"a\" 1}", JsonErrorKind::Syntax, 1, 6},
-      {"[1 2]", JsonErrorKind::Syntax, 1, 4},
-      {"[1,]", JsonErrorKind::Syntax, 1, 4},
-      {"{\n  \"a\": tru\n}", JsonErrorKind::Syntax, 2, 8},
-      {"\"a\\x\"", JsonErrorKind::Syntax, 1, 4},
-      {"\"tab\there\"", JsonErrorKind::Syntax, 1, 5},
-      {"\"\\ud800\"", JsonErrorKind::Syntax, 1, 8},
-      {"\"\xff\"", JsonErrorKind::Syntax, 1, 2},
-      {"\"open", JsonErrorKind::EndOfText, 1, 6},
-      {"01", JsonErrorKind::TrailingText, 1, 2},
-      {"1.", JsonErrorKind::Syntax, 1, 3},
-      {"1e999", JsonErrorKind::Syntax, 1, 1},
-      {"{} x", JsonErrorKind::TrailingText, 1, 4},
-      {"[1", JsonErrorKind::EndOfText, 1, 3},
+      {"", JsonErrorKind::EndOfText, 1, 1},         {"  \n ", JsonErrorKind::EndOfText, 2, 2},
+      {"{\"a\" 1}", JsonErrorKind::Syntax, 1, 6},   {"[1 2]", JsonErrorKind::Syntax, 1, 4},
+      {"[1,]", JsonErrorKind::Syntax, 1, 4},        {"{\n  \"a\": tru\n}", JsonErrorKind::Syntax, 2, 8},
+      {"\"a\\x\"", JsonErrorKind::Syntax, 1, 4},    {"\"tab\there\"", JsonErrorKind::Syntax, 1, 5},
+      {"\"\\ud800\"", JsonErrorKind::Syntax, 1, 8}, {"\"\xff\"", JsonErrorKind::Syntax, 1, 2},
+      {"\"open", JsonErrorKind::EndOfText, 1, 6},   {"01", JsonErrorKind::TrailingText, 1, 2},
+      {"1.", JsonErrorKind::Syntax, 1, 3},          {"1e999", JsonErrorKind::Syntax, 1, 1},
+      {"{} x", JsonErrorKind::TrailingText, 1, 4},  {"[1", JsonErrorKind::EndOfText, 1, 3},
   };
   for (const Case& c : cases) {
     auto parsed = parse_json(c.text);
@@ -91,9 +83,7 @@ TEST(ParseJson, AnUnexpectedByteIsQuotedOnlyWhenPrintable) {
 }
 
 TEST(ParseJson, NestingLimitIs127Levels) {
-  const auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse_json(nested(127)).ok());
   auto too_deep = parse_json(nested(128));
   ASSERT_FALSE(too_deep.ok());

@@ -15,9 +15,11 @@ TEST(GuardHandover, OnlyTheExactFormStartsTheGuard) {
   EXPECT_EQ(guard_handover({"--waechter", "4294967295", ""})->watched_pid, 4294967295u);
 
   const std::vector<std::string> refused[] = {
-      {"--waechter", "1234"},          {"--waechter", "x", "y"},     {"--waechter", "", "y"},
-      {"--waechter", "4294967296", "y"}, {"--waechter", "-1", "y"},  {"--waechter", " 1", "y"},
-      {"--waechter", "++1", "y"},      {"--Waechter", "1", "y"},     {"x", "--waechter", "1", "y"},
+      {"--waechter", "1234"},        {"--waechter", "x", "y"},
+      {"--waechter", "", "y"},       {"--waechter", "4294967296", "y"},
+      {"--waechter", "-1", "y"},     {"--waechter", " 1", "y"},
+      {"--waechter", "++1", "y"},    {"--Waechter", "1", "y"},
+      {"x", "--waechter", "1", "y"},
   };
   for (const auto& args : refused) EXPECT_FALSE(guard_handover(args).has_value()) << testing::PrintToString(args);
 }

@@ -41,7 +41,8 @@ CoreResult result(const std::string& core, const std::string& unit, double media
 quorvalen::Run hand_made_run(int i) {
   const double int_scalar[] = {100, 101, 99, 100, 102};
   const double seconds[] = {200, 210, 220, 230, 100};
-  quorvalen::Run run = new_run_record("RUN" + std::to_string(i), "TOKEN", "2026-12-0" + std::to_string(i + 1) + "T10:00:00Z");
+  quorvalen::Run run =
+      new_run_record("RUN" + std::to_string(i), "TOKEN", "2026-12-0" + std::to_string(i + 1) + "T10:00:00Z");
   run.schema_version = i == 0 ? 12 : 13;
   run.duration_s = seconds[i];
   run.hardware.cpu.slug = "amd-ryzen-7-7800x3d";
@@ -127,8 +128,9 @@ TEST_F(RunsFolder, TheProgramPrintsTheReportOfTheRunsBesideIt) {
 
 TEST_F(RunsFolder, NoReadableRunNamesTheFolderAndTheSkippedFiles) {
   std::ofstream(folder_ / "runs" / "kaputt.json") << "[";
-  EXPECT_EQ(multi_run_report_text(folder_ / "runs"), "Keine lesbaren Laeufe in " + (folder_ / "runs").string() +
-                                                         ".\n1 Datei(en) uebersprungen — nicht lesbar oder beschaedigt.\n");
+  EXPECT_EQ(multi_run_report_text(folder_ / "runs"),
+            "Keine lesbaren Laeufe in " + (folder_ / "runs").string() +
+                ".\n1 Datei(en) uebersprungen — nicht lesbar oder beschaedigt.\n");
 }
 
 TEST_F(RunsFolder, DifferentProcedureProcessorOrWorkloadMakeSeparateGroups) {
@@ -168,7 +170,8 @@ void expect_column_in_line(const std::string& text, const std::string& header, c
 
 TEST_F(RunsFolder, LongMediansWidenTheirColumnAndEveryColumnStaysInLine) {
   for (int i = 0; i < 2; ++i) {
-    quorvalen::Run run = new_run_record("RUN" + std::to_string(i), "TOKEN", "2026-12-0" + std::to_string(i + 1) + "T10:00:00Z");
+    quorvalen::Run run =
+        new_run_record("RUN" + std::to_string(i), "TOKEN", "2026-12-0" + std::to_string(i + 1) + "T10:00:00Z");
     run.results.push_back(result("cpu_int_scalar_1t", "ops_s", 100 + i, true, true, {100}));
     run.results.push_back(result("ssd_seq_read", "bytes_s", 25e12 + i, true, true, {25e12}));
     Scaling scaling;
@@ -219,7 +222,8 @@ TEST(ReportVerdict, LimitsByKindOfKernel) {
   EXPECT_EQ(report_verdict("ssd_seq_read", wide, std::nullopt), "bestanden");
   EXPECT_EQ(report_verdict("gpu_fp32[x]", wide, std::nullopt), "durchgefallen (ueber 4 %)");
   EXPECT_EQ(report_verdict("cpu_mem_lat_1t", wide, std::nullopt), "durchgefallen (ueber 5 %)");
-  EXPECT_EQ(report_verdict("cpu_int_scalar_1t", {100, 101}, std::nullopt), "noch kein Urteil (unter 3 brauchbaren Laeufen)");
+  EXPECT_EQ(report_verdict("cpu_int_scalar_1t", {100, 101}, std::nullopt),
+            "noch kein Urteil (unter 3 brauchbaren Laeufen)");
   EXPECT_EQ(report_suffix_number("_g+12"), 12u);
   EXPECT_EQ(report_suffix_number("_q1"), 4294967295u);
 }

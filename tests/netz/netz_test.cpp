@@ -30,6 +30,7 @@ TEST(NetzBuilders, WindTowardsTheirNormalsAndCountFromTheMeshEnd) {
     std::size_t ecken, indizes;
   };
   const Case cases[] = {
+      // clang-format off
       {"quad", [](Netz& n) { add_quad(n, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, 3, {}); }, 4, 6},
       {"facing quad", [](Netz& n) { add_facing_quad(n, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, 27, {0, 0, -1}, true); }, 4, 6},
       {"box", [](Netz& n) { add_box(n, {1, 2, 3}, {0.7f, 0.7f, 0}, {-0.7f, 0.7f, 0}, {0, 0, 0.5f}, 6); }, 24, 36},
@@ -37,6 +38,7 @@ TEST(NetzBuilders, WindTowardsTheirNormalsAndCountFromTheMeshEnd) {
       {"ellipsoid", [](Netz& n) { add_ellipsoid(n, {0, 1, 0}, {1, 2, 0.5f}, 6, 8, 14); }, 63, 288},
       {"cylinder with caps", [](Netz& n) { add_cylinder(n, {0, 0, 0}, {1, 2, 3}, 0.4f, 7, 21, true); }, 16 + 8 + 8, 42 + 21 + 21},
       {"upright cylinder", [](Netz& n) { add_cylinder(n, {0, 0, 0}, {0, -2, 0}, 1, 5, 13, true); }, 12 + 6 + 6, 30 + 15 + 15},
+      // clang-format on
   };
   for (const Case& c : cases) {
     Netz netz;

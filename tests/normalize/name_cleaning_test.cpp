@@ -41,7 +41,8 @@ TEST(CleanName, RealWorldNamesGiveDisplayNamesAndSlugs) {
       {"Intel(R) Arc(TM) B580 Graphics", "Intel Arc B580", "intel-arc-b580"},
       {"AMD Radeon(TM) Graphics", "AMD Radeon Graphics", "amd-radeon-graphics"},
       {"Radeon R7 200 Series", "Radeon R7 200 Series", "radeon-r7-200-series"},
-      {"NVIDIA  GeForce\tRTX 3080 Laptop GPU ", "NVIDIA GeForce RTX 3080 Laptop GPU", "nvidia-geforce-rtx-3080-laptop-gpu"},
+      {"NVIDIA  GeForce\tRTX 3080 Laptop GPU ", "NVIDIA GeForce RTX 3080 Laptop GPU",
+       "nvidia-geforce-rtx-3080-laptop-gpu"},
       // drives, general cleaning
       {"Samsung SSD 990 PRO 2TB", "Samsung SSD 990 PRO 2TB", "samsung-ssd-990-pro-2tb"},
       // boards and makers
@@ -96,9 +97,12 @@ TEST(Laufwerk, DriveRulesShapeTheSlugButNeverLeaveOnlyACapacity) {
 }
 
 TEST(MakeSlug, LowerCasesAndJoinsEverythingElseWithOneHyphen) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"  Intel  --  Core i7 ", "intel-core-i7"}, {"---", ""}, {"\xc3\xa4\xc3\xb6\xc3\xbc", ""},
-      {"Caf\xc3\xa9teria 2", "caf-teria-2"},     {"RTX_4090", "rtx-4090"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"  Intel  --  Core i7 ", "intel-core-i7"},
+                                                       {"---", ""},
+                                                       {"\xc3\xa4\xc3\xb6\xc3\xbc", ""},
+                                                       {"Caf\xc3\xa9teria 2", "caf-teria-2"},
+                                                       {"RTX_4090", "rtx-4090"},
+                                                       {"", ""}};
   for (const auto& [text, slug] : cases) EXPECT_EQ(make_slug(text), slug) << text;
 }
 
@@ -167,9 +171,10 @@ TEST(ResolveGpuFamily, MemoryBoundsAndComputeUnitsNarrowTheRows) {
 
 TEST(ParseHex, AcceptsPrefixesPlusAndBlanksWithinRange) {
   const std::pair<const char*, std::optional<std::uint16_t>> u16_cases[] = {
-      {"0x67b0", 0x67b0}, {"67B0", 0x67b0}, {"  0x0067b0 ", 0x67b0}, {"+67b0", 0x67b0}, {"0x0x0X1", 1},
-      {"", std::nullopt}, {"0x", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt}, {"0x-1", std::nullopt},
-      {"0x10000", std::nullopt}, {"0xg1", std::nullopt}, {"FFFF", 0xFFFF}};
+      {"0x67b0", 0x67b0},   {"67B0", 0x67b0},       {"  0x0067b0 ", 0x67b0},   {"+67b0", 0x67b0},
+      {"0x0x0X1", 1},       {"", std::nullopt},     {"0x", std::nullopt},      {"+", std::nullopt},
+      {"-1", std::nullopt}, {"0x-1", std::nullopt}, {"0x10000", std::nullopt}, {"0xg1", std::nullopt},
+      {"FFFF", 0xFFFF}};
   for (const auto& [text, value] : u16_cases) EXPECT_EQ(parse_hex_u16(text), value) << text;
   EXPECT_EQ(parse_hex_u8("0xff"), std::optional<std::uint8_t>(0xff));
   EXPECT_EQ(parse_hex_u8("0x100"), std::nullopt);

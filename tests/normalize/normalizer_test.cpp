@@ -7,8 +7,10 @@
 namespace quorvalen {
 namespace {
 
-const char* const GOOD_FAMILIES = R"({"version": 1, "zeilen": [{"geraet": "0x67b0", "revision": "0x80", "modell": "X"}]})";
-const char* const GOOD_MODELS = R"({"version": 5, "bereinigung": [{"muster": "\\s+", "ersetze": " "}], "gesperrt": ["Hyper-V Video"]})";
+const char* const GOOD_FAMILIES =
+    R"({"version": 1, "zeilen": [{"geraet": "0x67b0", "revision": "0x80", "modell": "X"}]})";
+const char* const GOOD_MODELS =
+    R"({"version": 5, "bereinigung": [{"muster": "\\s+", "ersetze": " "}], "gesperrt": ["Hyper-V Video"]})";
 
 TEST(LoadNormalizer, BuiltInTablesLoadCompletely) {
   auto loaded = load_normalizer();

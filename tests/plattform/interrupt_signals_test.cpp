@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 TEST(InterruptExitCodes, AreTheShellsCodesOfTheThreeSignals) {
   EXPECT_EQ(interrupt_exit_code(SIGINT), 130);
   for (std::uint32_t code : {129u, 130u, 143u}) EXPECT_TRUE(is_interrupt_exit_code(code)) << code;
-  for (std::uint32_t code : {0u, 1u, 128u, 131u, 137u, 139u, 57762u}) EXPECT_FALSE(is_interrupt_exit_code(code)) << code;
+  for (std::uint32_t code : {0u, 1u, 128u, 131u, 137u, 139u, 57762u})
+    EXPECT_FALSE(is_interrupt_exit_code(code)) << code;
 }
 
 void count_signal(int) {}

@@ -56,8 +56,7 @@ TEST(ConsoleStartPrompt, NoticesAndCountdownByOptions) {
       {false, false, true, UPLOAD + RUNS_MODE + PRIORITY + COUNTDOWN},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prompt_with_input("\n", c.only, c.repeats, c.runs_mode), c.printed)
-        << c.only << c.repeats << c.runs_mode;
+    EXPECT_EQ(prompt_with_input("\n", c.only, c.repeats, c.runs_mode), c.printed) << c.only << c.repeats << c.runs_mode;
   }
 }
 

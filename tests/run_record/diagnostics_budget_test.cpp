@@ -92,12 +92,17 @@ TEST(DiagnosticsBudget, CardEntriesGoAfterAllDroppedEntries) {
 
 TEST(DiagnosticsBudget, ChainTextsAreHalvedLongestAndLastFirst) {
   Diagnostics d;
-  d.telemetry = {{0, "amd", "abcdefghi"}, {1, "amd", "\xc3\xa4" "bcdefghi"}};
+  d.telemetry = {{0, "amd", "abcdefghi"},
+                 {1, "amd",
+                  "\xc3\xa4"
+                  "bcdefghi"}};
   d.gpu_failed = {std::string(8200, 'x')};  // keeps the record over the budget throughout
   trim_diagnostics(d);
   // 9 characters → 4 + "…" (5) → 2 + "…" (3); the later of two equal texts goes first.
   EXPECT_EQ(d.telemetry[0].chains, "ab\xe2\x80\xa6");
-  EXPECT_EQ(d.telemetry[1].chains, "\xc3\xa4" "b\xe2\x80\xa6");
+  EXPECT_EQ(d.telemetry[1].chains,
+            "\xc3\xa4"
+            "b\xe2\x80\xa6");
   EXPECT_EQ(d.shortened, "ueber 8192 Byte - weggelassen telemetry.chains (4x)");
 
   Diagnostics short_texts;

@@ -49,8 +49,7 @@ TEST(SystemKurz, CopiesTheSixShortFields) {
   system.power_plan.reset();
   const SystemKurz kurz = system_kurz_from_system(system);
   system.os = "changed";
-  EXPECT_EQ(kurz, (SystemKurz{"Debian GNU/Linux 12 \xe2\x80\x93 6.1", true, "ac", std::nullopt,
-                              "desktop", "vulkan"}));
+  EXPECT_EQ(kurz, (SystemKurz{"Debian GNU/Linux 12 \xe2\x80\x93 6.1", true, "ac", std::nullopt, "desktop", "vulkan"}));
 }
 
 }  // namespace

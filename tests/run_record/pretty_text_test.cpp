@@ -26,8 +26,7 @@ std::string fixture(const char* name) {
 }
 
 TEST(RunPrettyText, NewRecordMatchesTheRunFileByteForByte) {
-  const quorvalen::Run run =
-      new_run_record("RUNID", "in the .token file next to this run", "2026-12-14T06:00:00Z");
+  const quorvalen::Run run = new_run_record("RUNID", "in the .token file next to this run", "2026-12-14T06:00:00Z");
   EXPECT_EQ(pretty(run), fixture("new_run.json"));
   auto reread = read_run_json(fixture("new_run.json"));
   ASSERT_TRUE(reread.ok()) << reread.error().full_text();
@@ -36,10 +35,8 @@ TEST(RunPrettyText, NewRecordMatchesTheRunFileByteForByte) {
 
 TEST(RunPrettyText, OptionalSceneMembersStandAtTheirPlaceOnlyWhenPresent) {
   const std::string text = pretty(testing_sample::full_run());
-  EXPECT_NE(text.find("  \"bench_version\": 23,\n  \"scene_version\": 3,\n  \"client_version\""),
-            std::string::npos);
-  EXPECT_NE(text.find("\"scene_hash\": \"fedcba9876543210\"\n  },\n  \"diagnostics\": {"),
-            std::string::npos);
+  EXPECT_NE(text.find("  \"bench_version\": 23,\n  \"scene_version\": 3,\n  \"client_version\""), std::string::npos);
+  EXPECT_NE(text.find("\"scene_hash\": \"fedcba9876543210\"\n  },\n  \"diagnostics\": {"), std::string::npos);
   const auto scenes = text.find("\n  \"scenes\": {");
   ASSERT_NE(scenes, std::string::npos);
   EXPECT_EQ(text.find("\n  \"", scenes + 1), std::string::npos) << "scenes is the last member";
@@ -84,13 +81,14 @@ TEST(RunPrettyText, NonFiniteFloatsAreWrittenNull) {
 
 TEST(RunPrettyText, OffsetIsWrittenCoarsenedWhileTheRecordKeepsIt) {
   const std::pair<std::int32_t, const char*> cases[] = {
-      {137, "100"}, {-137, "-100"}, {49, "0"}, {-49, "0"}, {1234, "1000"}, {-5000, "-1000"},
-      {-1'000'000, "-1000"}, {50, "50"}};
+      {137, "100"},     {-137, "-100"},        {49, "0"}, {-49, "0"}, {1234, "1000"},
+      {-5000, "-1000"}, {-1'000'000, "-1000"}, {50, "50"}};
   for (const auto& [offset, written] : cases) {
     OverclockPart part{std::nullopt, std::nullopt, 0.0, true, offset};
-    EXPECT_EQ(compact_text(part),
-              std::string(R"({"spec_mhz":null,"observed_mhz":null,"tolerance_percent":0.0,"over_spec":true,"offset_mhz":)") +
-                  written + "}");
+    EXPECT_EQ(
+        compact_text(part),
+        std::string(R"({"spec_mhz":null,"observed_mhz":null,"tolerance_percent":0.0,"over_spec":true,"offset_mhz":)") +
+            written + "}");
     EXPECT_EQ(part.offset_mhz, offset);
   }
 }

@@ -65,16 +65,15 @@ TEST(ReadRunRecordAccepts, EmptyObjectsGiveTheDefaultRecords) {
   EXPECT_EQ(read_ok<Telemetry>("{}"), Telemetry{});
   EXPECT_EQ(read_ok<Diagnostics>("{}"), Diagnostics{});
   EXPECT_EQ(read_ok<Scenes>(R"({"enabled":true})"), Scenes{});
-  const CoreResult result =
-      read_ok<CoreResult>(R"({"core":"c","unit":"u","median":1.5,"mad_rel":0.1,"repeats":5})");
+  const CoreResult result = read_ok<CoreResult>(R"({"core":"c","unit":"u","median":1.5,"mad_rel":0.1,"repeats":5})");
   EXPECT_EQ(result.range_rel, 0.0);
   EXPECT_TRUE(result.raw.empty() && result.segments.empty() && !result.score);
   EXPECT_FALSE(result.stable || result.pinned || result.higher_is_better);
 }
 
 TEST(ReadRunRecordAccepts, NullMeansAbsentForOptionalFieldsOnly) {
-  const System system = read_ok<System>(
-      R"({"os":"","form_factor":"f","gpu_backend":"g","power_plan":null,"background_load":null})");
+  const System system =
+      read_ok<System>(R"({"os":"","form_factor":"f","gpu_backend":"g","power_plan":null,"background_load":null})");
   EXPECT_FALSE(system.power_plan || system.background_load);
   EXPECT_FALSE(read_ok<Cpu>(R"({"hybrid":null})").hybrid);
   EXPECT_FALSE(read_ok<Gpu>(R"({"pcie_link":null})").pcie_link);
@@ -86,7 +85,8 @@ TEST(ReadRunRecordAccepts, NullMeansAbsentForOptionalFieldsOnly) {
 
 TEST(ReadRunRecordAccepts, ValuesSurviveWriteAndRead) {
   // Read and written back compactly, each record gives the same text.
-  const char* storage = R"({"model":null,"model_raw":null,"slug":null,"bus":"sata","link":null,"size_gb":18446744073709551615,"fill_percent":0,"is_system":false,"removable":true,"device_number":3,"temp_c":-5,"temp_load_c":null,"temp_warn_c":null,"temp_crit_c":2147483647,"io_mb":null,"foreign_mb":null,"tested":false,"suffix":"_d1"})";
+  const char* storage =
+      R"({"model":null,"model_raw":null,"slug":null,"bus":"sata","link":null,"size_gb":18446744073709551615,"fill_percent":0,"is_system":false,"removable":true,"device_number":3,"temp_c":-5,"temp_load_c":null,"temp_warn_c":null,"temp_crit_c":2147483647,"io_mb":null,"foreign_mb":null,"tested":false,"suffix":"_d1"})";
   EXPECT_EQ(compact_text(read_ok<Storage>(storage)), storage);
   // Finding parameters are taken as any JSON value; objects come out sorted.
   const std::pair<const char*, const char*> params[] = {
@@ -99,8 +99,9 @@ TEST(ReadRunRecordAccepts, ValuesSurviveWriteAndRead) {
             R"({"workload_hash":"h","build_signature":"b"})");
   EXPECT_EQ(compact_text(read_ok<LimitBelow>(R"({"name":"n","value":4294967296,"expected":8})")),
             R"({"name":"n","value":4294967296,"expected":8})");
-  EXPECT_EQ(compact_text(read_ok<Scaling>(R"({"core":"c","unit":"u","points":[]})")),
-            R"({"core":"c","unit":"u","points":[],"params":{"working_set_kb":null,"simd_bits":null,"threads":null,"variant":null,"written_mb":null,"read_mb":null,"segment_s":null}})");
+  EXPECT_EQ(
+      compact_text(read_ok<Scaling>(R"({"core":"c","unit":"u","points":[]})")),
+      R"({"core":"c","unit":"u","points":[],"params":{"working_set_kb":null,"simd_bits":null,"threads":null,"variant":null,"written_mb":null,"read_mb":null,"segment_s":null}})");
 }
 
 }  // namespace

@@ -99,16 +99,15 @@ void check_telemetry_trees(const Telemetry& telemetry, const JsonValue& tree) {
 // Every part's writer gives the member of the run's tree, and the run's tree reads back.
 void check_value_trees(const Run& run) {
   const JsonValue tree = run_to_value(run);
-  require_tree_round_trip(tree, [](const JsonValue& value) { return read_value_as<Run>(value); },
-                          run_to_value);
+  require_tree_round_trip(
+      tree, [](const JsonValue& value) { return read_value_as<Run>(value); }, run_to_value);
 
   check_hardware_trees(run.hardware, member(tree, "hardware"));
   check_telemetry_trees(run.telemetry, member(tree, "telemetry"));
   require(scaling_to_value(run.scaling) == member(tree, "scaling"));
   if (run.scaling) require(core_params_to_value(run.scaling->params) == member(member(tree, "scaling"), "params"));
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    require(core_params_to_value(run.results[i].params) ==
-            member(member(tree, "results").as_array()[i], "params"));
+    require(core_params_to_value(run.results[i].params) == member(member(tree, "results").as_array()[i], "params"));
   }
   require(findings_to_value(run.findings) == member(tree, "findings"));
   require(overclock_to_value(run.overclock) == member(tree, "overclock"));

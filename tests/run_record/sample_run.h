@@ -1,7 +1,6 @@
 // A run with every field filled, for round trips through every JSON form.
 #pragma once
 
-
 #include "run_record/run.h"
 
 namespace quorvalen::testing_sample {
@@ -10,14 +9,16 @@ inline Run full_run() {
   Run run = new_run_record("01HQ3Z", "TOKEN\"with\\escapes", "2026-12-14T06:00:00Z");
   run.scene_version = SCENE_VERSION;
   run.duration_s = 123.25;
+  // clang-format off
   run.system = {"Debian GNU/Linux 12 \xe2\x80\x93 6.1", true, "ac", "balanced", "desktop", "vulkan", "spirv",
                 {{0, 3, "p-kerne", 32768}, {8, std::nullopt, "e-kerne", std::nullopt}}, 0.031};
+  // clang-format on
   PcieLink link{4, 16, 4, 16, true};
-  run.hardware.cpu = {"AMD", "Ryzen 7", "AMD Ryzen 7 7700X", "ryzen-7", 8, 16, std::nullopt,
-                      std::nullopt, "0xa601203", false, {"sse4.2", "avx2"}};
-  run.hardware.gpu = {{"NVIDIA", "RTX", "NVIDIA RTX", "rtx", 4294967296ull, "551.23", "2024-03", link,
-                       true, false, "", "0000:01:00.0"},
-                      {}};
+  run.hardware.cpu = {"AMD",       "Ryzen 7", "AMD Ryzen 7 7700X", "ryzen-7", 8, 16, std::nullopt, std::nullopt,
+                      "0xa601203", false,     {"sse4.2", "avx2"}};
+  run.hardware.gpu = {
+      {"NVIDIA", "RTX", "NVIDIA RTX", "rtx", 4294967296ull, "551.23", "2024-03", link, true, false, "", "0000:01:00.0"},
+      {}};
   run.hardware.memory = {32768, 2, 2, 6000, 6000, "at_spd_max", "00ff00ff00ff00ff"};
   run.hardware.board = {"ASUS", "B650", "B650-PLUS", "ASUSTeK", "2024-01-05"};
   Storage drive;
@@ -31,8 +32,10 @@ inline Run full_run() {
   drive.suffix = "";
   drive.root_path = "/";
   run.hardware.storage = {drive, Storage{}};
+  // clang-format off
   CoreResult result{"cpu_fp_simd_1t", "flops_s", 1.5e11, 0.002, 0.01, 5, {1.5e11, 1.4e11, 1.6e11},
                     {1e-6, 2.0}, 1.03, true, true, true, {512, 256, 1, "fma", std::nullopt, std::nullopt, 0.1}};
+  // clang-format on
   CoreResult latency;
   latency.core = "cpu_mem_lat_1t";
   latency.unit = "ns";
@@ -65,14 +68,17 @@ inline Run full_run() {
   run.integrity = {"0123456789abcdef", std::nullopt, "fedcba9876543210"};
   Diagnostics diagnostics;
   diagnostics.backend = "vulkan";
-  diagnostics.gpu = {{0, "Sm4", std::nullopt, {{"max_buffer_size", 4294967296ull, 268435456}},
-                      {{"gpu_fp32_fma", 12, 40, "submit"}}}};
+  diagnostics.gpu = {
+      {0, "Sm4", std::nullopt, {{"max_buffer_size", 4294967296ull, 268435456}}, {{"gpu_fp32_fma", 12, 40, "submit"}}}};
   diagnostics.gpu_failed = {"der Treiber gibt kein Geraet her: x"};
   diagnostics.dropped = {{"gpu_q4_matvec", "zu langsam"}};
   diagnostics.telemetry = {{0, "amd", "temp=ok;clock=fail,ok"}};
   run.diagnostics = diagnostics;
   Scenes scenes;
-  scenes.gpu = {{0, "fxc", false, 1.5,
+  scenes.gpu = {{0,
+                 "fxc",
+                 false,
+                 1.5,
                  {{"scene_burnout_fill", 4.0, 250.0, 5.0, 3.5, 4.5, 10, 1.0, 16.6, 7.0, "ok"}},
                  {{"pitstop", "no_ray_query", std::nullopt}}}};
   scenes.cpu = {{"scene_gravel_cpu", 59.5, 600, 8, "hard", "high", "00000000000000ff", 0.5}};

@@ -19,19 +19,16 @@ std::vector<std::string> keys(const JsonValue& object) {
 
 TEST(RunValueTree, MembersStandInByteOrderOfTheirKeys) {
   const JsonValue tree = run_to_value(testing_sample::full_run());
-  EXPECT_EQ(keys(tree),
-            (std::vector<std::string>{"bench_version", "client_version", "delete_token", "diagnostics",
-                                      "duration_s", "findings", "findings_version", "flags", "hardware",
-                                      "integrity", "overclock", "results", "run_id", "scaling",
-                                      "scene_version", "scenes", "schema_version", "started_at", "system",
-                                      "telemetry"}));
-  EXPECT_EQ(keys(*tree.find("hardware")),
-            (std::vector<std::string>{"board", "cpu", "gpu", "memory", "storage"}));
+  EXPECT_EQ(keys(tree), (std::vector<std::string>{
+                            "bench_version", "client_version",   "delete_token", "diagnostics", "duration_s",
+                            "findings",      "findings_version", "flags",        "hardware",    "integrity",
+                            "overclock",     "results",          "run_id",       "scaling",     "scene_version",
+                            "scenes",        "schema_version",   "started_at",   "system",      "telemetry"}));
+  EXPECT_EQ(keys(*tree.find("hardware")), (std::vector<std::string>{"board", "cpu", "gpu", "memory", "storage"}));
   const JsonValue& card = tree.find("telemetry")->find("gpu")->as_array()[0];
   EXPECT_EQ(keys(card)[0], "clock_measured_mhz");
   EXPECT_EQ(keys(*tree.find("overclock")->find("gpu")),
-            (std::vector<std::string>{"observed_mhz", "offset_mhz", "over_spec", "spec_mhz",
-                                      "tolerance_percent"}));
+            (std::vector<std::string>{"observed_mhz", "offset_mhz", "over_spec", "spec_mhz", "tolerance_percent"}));
   EXPECT_EQ(card.find("rated_clock_mhz"), nullptr);
 }
 
@@ -45,8 +42,9 @@ TEST(RunValueTree, LeavesOutAbsentSceneMembers) {
 }
 
 TEST(RunValueTree, NumbersKeepTheirKinds) {
-  const std::pair<std::int32_t, JsonValue> offsets[] = {
-      {137, JsonValue::unsigned_number(100)}, {-137, JsonValue::signed_number(-100)}, {-49, JsonValue::unsigned_number(0)}};
+  const std::pair<std::int32_t, JsonValue> offsets[] = {{137, JsonValue::unsigned_number(100)},
+                                                        {-137, JsonValue::signed_number(-100)},
+                                                        {-49, JsonValue::unsigned_number(0)}};
   for (const auto& [offset, expected] : offsets) {
     const JsonValue part = overclock_part_to_value(OverclockPart{1, 2, 0.0, false, offset});
     EXPECT_EQ(*part.find("offset_mhz"), expected) << offset;
@@ -84,7 +82,8 @@ TEST(PcieLinkForms, TreeSortsKeysWhileCompactKeepsDeclaredOrder) {
   write_pcie_link_compact(writer, "model", std::nullopt);
   write_pcie_link_compact(writer, "pcie_link", link);
   writer.end_object();
-  EXPECT_EQ(out, R"({"model":null,"pcie_link":{"gen":4,"width":8,"max_gen":4,"max_width":16,"read_under_load":false}})");
+  EXPECT_EQ(out,
+            R"({"model":null,"pcie_link":{"gen":4,"width":8,"max_gen":4,"max_width":16,"read_under_load":false}})");
   EXPECT_TRUE(pcie_link_to_value(std::nullopt).is_null());
 }
 
@@ -131,9 +130,8 @@ TEST(GuardContentReaders, DifferFromTheTextReaderOnlyWhereTheTreeMust) {
 
 TEST(GuardContentReaders, IdentifyHardwareFieldsByExactName) {
   const std::pair<const char*, HardwareField> cases[] = {
-      {"cpu", HardwareField::Cpu},         {"gpu", HardwareField::Gpu},
-      {"memory", HardwareField::Memory},   {"board", HardwareField::Board},
-      {"storage", HardwareField::Storage}, {"CPU", HardwareField::Other},
+      {"cpu", HardwareField::Cpu},     {"gpu", HardwareField::Gpu},         {"memory", HardwareField::Memory},
+      {"board", HardwareField::Board}, {"storage", HardwareField::Storage}, {"CPU", HardwareField::Other},
       {"", HardwareField::Other}};
   for (const auto& [key, field] : cases) EXPECT_EQ(identify_hardware_field(key), field) << key;
 }

@@ -59,9 +59,8 @@ TEST(AddCoverageCodes, MeasuredCardsWithoutASourceWithData) {
   std::vector<Gpu> cards = {card("Intel Arc A770", true, "Intel"), card("Intel UHD 770", true, "INTEL"),
                             card("Old card", false)};
   add_coverage_codes(telemetry, cards);
-  EXPECT_EQ(telemetry.available,
-            (std::vector<std::string>{"cpu.clock", "gpu.telemetry_incomplete",
-                                      "gpu.no_source:intel:keine_angebundene_quelle"}));
+  EXPECT_EQ(telemetry.available, (std::vector<std::string>{"cpu.clock", "gpu.telemetry_incomplete",
+                                                           "gpu.no_source:intel:keine_angebundene_quelle"}));
   add_coverage_codes(telemetry, cards);
   EXPECT_EQ(telemetry.available.size(), 3u);
 }
@@ -98,10 +97,12 @@ TEST(GpuClockCheck, ComparesObservedClockAndOffsetWithTheRatedClock) {
 }
 
 TEST(UnicodeLower, FoldsLatinGreekAndCyrillic) {
+  // clang-format off
   struct Case { const char* in; const char* out; };
   for (Case c : {Case{"GeForce RTX", "geforce rtx"}, Case{"ÄÖÜ ÉÑ Ÿ", "äöü éñ ÿ"},
                  Case{"ŁĄŻ Ǆ", "łąż ǆ"}, Case{"ΣΩΆ", "σωά"}, Case{"ЖЁЇ", "жёї"}, Case{"İ", "i\xCC\x87"},
                  Case{"ẞ", "ß"}, Case{"日本 X", "日本 x"}, Case{"\xFF" "A", "\xFF" "a"}}) {
+    // clang-format on
     EXPECT_EQ(unicode_lower(c.in), c.out) << c.in;
   }
 }

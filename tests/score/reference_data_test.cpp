@@ -45,7 +45,8 @@ std::string changed(std::string text, const std::string& from, const std::string
 }
 
 TEST(ReferenceData, ReadsMissingAndNullReferenceAlikeAndSkipsUnknownKeys) {
-  Ergebnis<Referenz> table = parse_reference_data(changed(SMALL, "\"version\": 17,", "\"version\": 17, \"_neu\": [1],"));
+  Ergebnis<Referenz> table =
+      parse_reference_data(changed(SMALL, "\"version\": 17,", "\"version\": 17, \"_neu\": [1],"));
   ASSERT_TRUE(table.ok()) << table.fehler();
   EXPECT_EQ(table->cores.at("a_1t").reference, 2.0);
   EXPECT_EQ(table->cores.at("b").reference, std::nullopt);
@@ -57,13 +58,18 @@ TEST(ReferenceData, ReadsMissingAndNullReferenceAlikeAndSkipsUnknownKeys) {
 }
 
 TEST(ReferenceData, DamagedTableNamesTheFaultAndItsPosition) {
-  struct Case { const char* name; std::string text; const char* fault; };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fault;
+  };
   const Case cases[] = {
       {"kernel without unit", changed(SMALL, "\"unit\": \"ns\", ", ""), "Feld `unit` fehlt"},
       {"group without kerne", changed(SMALL, ", \"kerne\": [\"a_1t\"]", ""), "Feld `kerne` fehlt"},
       {"profile without gewichte", changed(SMALL, ", \"gewichte\": {\"g\": 1}", ""), "Feld `gewichte` fehlt"},
       {"repeated kernel", changed(SMALL, "\"b\":", "\"a_1t\":"), "Feld `a_1t` doppelt"},
-      {"repeated explanation key", changed(SMALL, "\"version\": 17,", "\"_\": 1, \"_\": 2, \"version\": 17,"), "Feld `_` doppelt"},
+      {"repeated explanation key", changed(SMALL, "\"version\": 17,", "\"_\": 1, \"_\": 2, \"version\": 17,"),
+       "Feld `_` doppelt"},
       {"version beyond u32", changed(SMALL, "17", "4294967296"), "u32"},
       {"version as float", changed(SMALL, "17", "17.0"), "float"},
       {"reference as text", changed(SMALL, "2.0", "\"2\""), "falscher Typ"},

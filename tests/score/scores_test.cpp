@@ -23,7 +23,10 @@ CoreResult result(const char* core, const char* unit, double median, bool higher
 
 TEST(ScoreResults, AgainstTheEmbeddedReferences) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case { CoreResult r; std::optional<double> score; };
+  struct Case {
+    CoreResult r;
+    std::optional<double> score;
+  };
   const Case cases[] = {
       {result("cpu_mem_lat_1t", "ns", 55, false), 2.0},
       {result("cpu_mem_lat_1t_ccd1", "ns", 55, false), 2.0},

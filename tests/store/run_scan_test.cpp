@@ -46,9 +46,9 @@ TEST(ScanRunFolder, SortsEveryJsonFileIntoPendingUnreadableOrStale) {
 
   auto scan = scan_run_folder(s);
   ASSERT_TRUE(scan.ok()) << scan.fehler();
-  EXPECT_EQ(scan->pending, (std::vector<fs::path>{s / "emptystart.json", s / "b-same.json", s / "early.json",
-                                                  s / "late.json", s / "nostart.json", s / "numstart.json",
-                                                  s / "textversion.json"}));
+  EXPECT_EQ(scan->pending,
+            (std::vector<fs::path>{s / "emptystart.json", s / "b-same.json", s / "early.json", s / "late.json",
+                                   s / "nostart.json", s / "numstart.json", s / "textversion.json"}));
   EXPECT_EQ(scan->unreadable,
             (std::vector<fs::path>{s / "array.json", s / "broken.json", s / "empty.json", s / "latin1.json"}));
   EXPECT_EQ(scan->without_values, (std::vector<fs::path>{s / "noresults.json", s / "noschema.json"}));

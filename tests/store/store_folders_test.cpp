@@ -20,8 +20,8 @@ TEST(UsesLocalStore, OnlyBlanksOrZeroKeepTheLocalStore) {
   const struct {
     const char* value;  // nullptr: unset
     bool local;
-  } cases[] = {{nullptr, true}, {"", true}, {"0", true}, {" 0\t", true}, {"  ", true},
-               {"1", false},    {"yes", false}, {"00", false}, {"0x", false}, {"false", false}};
+  } cases[] = {{nullptr, true}, {"", true},     {"0", true},   {" 0\t", true}, {"  ", true},
+               {"1", false},    {"yes", false}, {"00", false}, {"0x", false},  {"false", false}};
   for (const auto& c : cases) {
     if (c.value) ::setenv("QUORVALEN_RUNS", c.value, 1);
     else ::unsetenv("QUORVALEN_RUNS");
@@ -62,7 +62,8 @@ TEST(ProbeStoreWritable, CreatesAPrivateFolderAndClearsOnlyAbandonedOwnPartFiles
   fs::create_directory(s / "D.part");
   test_support::write_text(store.root() / "outside", "x");
   fs::create_symlink(store.root() / "outside", s / "E.part");
-  for (const char* old : {"A.json.part", "G.token.part", ".part", "B.PART", "C.json", "D.part"}) age_file(s / old, 3600);
+  for (const char* old : {"A.json.part", "G.token.part", ".part", "B.PART", "C.json", "D.part"})
+    age_file(s / old, 3600);
   // A few seconds under the limit: the age is counted in whole seconds.
   age_file(s / "F.json.part", 590);
   ASSERT_TRUE(probe_store_writable().ok());

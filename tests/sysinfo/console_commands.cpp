@@ -41,8 +41,10 @@ TEST(PciReport, DesktopChainsOfCardsAndDrives) {
             std::string::npos)
       << text;
   // The switch's upstream port runs narrower than the card: it limits the chain.
-  EXPECT_NE(text.find("        Link       Gen 4 x8  (faehig: Gen 4 x16)   [Upstream-Port einer Bruecke, PCIe-Spezifikation 2]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "        Link       Gen 4 x8  (faehig: Gen 4 x16)   [Upstream-Port einer Bruecke, PCIe-Spezifikation 2]\n"),
+      std::string::npos);
   EXPECT_NE(text.find("  Schmalster Link der Kette: Gen 4 x8\n"), std::string::npos);
   EXPECT_NE(text.find("\n" + std::string(63, '=') + "\n Laufwerke\n" + std::string(63, '=') + "\n"), std::string::npos);
   EXPECT_NE(text.find("\n/data  WD_BLACK SN850X 1000GB  [nvme]\n"
@@ -63,14 +65,16 @@ TEST(PciReport, DesktopChainsOfCardsAndDrives) {
       << text;
   // Two cards and three volumes: the btrfs subvolume counts once, NFS and FUSE mounts not at all.
   EXPECT_EQ(count(text, "  Kette nach oben:\n"), 5u);
-  const std::string closing = "Anbindung dem Chipsatz und nicht dem Laufwerk — dann meldet der Client bewusst nichts.\n";
+  const std::string closing =
+      "Anbindung dem Chipsatz und nicht dem Laufwerk — dann meldet der Client bewusst nichts.\n";
   EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
   EXPECT_NE(text.find("Lesart: 'Gen n xM' ist das, was Linux meldet, im Leerlauf gelesen.\n"), std::string::npos);
 }
 
 TEST(PciReport, MachinesWithoutCardsOrDevices) {
   const PciIdNames names = PciIdNames::load(DATA / "pci.ids");
-  EXPECT_EQ(pci_report_text(DATA / "vm", names), "PCIe-Anbindung, wie Linux sie meldet:\nKeine Anzeigegeraete gefunden.\n");
+  EXPECT_EQ(pci_report_text(DATA / "vm", names),
+            "PCIe-Anbindung, wie Linux sie meldet:\nKeine Anzeigegeraete gefunden.\n");
   EXPECT_EQ(pci_report_text(DATA / "missing", names),
             "PCIe-Anbindung, wie Linux sie meldet:\nKeine Geraete gelesen — /sys/bus/pci hat nichts geliefert.\n");
 }
@@ -110,8 +114,10 @@ std::string cpuid_vendor() {
 std::string cpuid_brand() {
   if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004) return "";
   unsigned words[12] = {};
-  for (unsigned i = 0; i < 3; ++i) __get_cpuid(0x80000002 + i, &words[4 * i], &words[4 * i + 1], &words[4 * i + 2], &words[4 * i + 3]);
-  std::istringstream text(std::string(reinterpret_cast<const char*>(words), strnlen(reinterpret_cast<const char*>(words), sizeof words)));
+  for (unsigned i = 0; i < 3; ++i)
+    __get_cpuid(0x80000002 + i, &words[4 * i], &words[4 * i + 1], &words[4 * i + 2], &words[4 * i + 3]);
+  std::istringstream text(
+      std::string(reinterpret_cast<const char*>(words), strnlen(reinterpret_cast<const char*>(words), sizeof words)));
   std::string word, brand;
   while (text >> word) brand += (brand.empty() ? "" : " ") + word;
   return brand;
@@ -131,7 +137,8 @@ OnlineTopology online_topology() {
   std::set<std::string> cores;
   for (std::uint32_t cpu : *online) {
     const std::filesystem::path core = cpus / ("cpu" + std::to_string(cpu)) / "topology";
-    cores.insert(read_trimmed(core / "core_cpus_list").value_or(read_trimmed(core / "thread_siblings_list").value_or("")));
+    cores.insert(
+        read_trimmed(core / "core_cpus_list").value_or(read_trimmed(core / "thread_siblings_list").value_or("")));
   }
   topology.processors = online->size();
   topology.cores = cores.size();
@@ -157,8 +164,9 @@ TEST(ConsoleCommands, InfoAgreesWithCpuidSysfsAndMeminfo) {
   const JsonValue& cpu = *hardware->find("cpu");
 
   const std::string vendor = cpuid_vendor();
-  EXPECT_EQ(cpu.find("vendor")->as_string(),
-            vendor == "GenuineIntel" ? "Intel" : vendor == "AuthenticAMD" ? "AMD" : vendor);
+  EXPECT_EQ(cpu.find("vendor")->as_string(), vendor == "GenuineIntel"   ? "Intel"
+                                             : vendor == "AuthenticAMD" ? "AMD"
+                                                                        : vendor);
   EXPECT_EQ(cpu.find("model_raw")->as_string(), cpuid_brand());
   const OnlineTopology topology = online_topology();
   EXPECT_EQ(cpu.find("threads")->as_unsigned(), topology.processors);
@@ -175,7 +183,8 @@ TEST(ConsoleCommands, InfoAgreesWithCpuidSysfsAndMeminfo) {
   // Every drive's size agrees with one of the block devices the kernel lists.
   std::set<std::uint64_t> disk_gb;
   for (const std::string& name : sorted_entries("/sys/block")) {
-    if (auto sectors = read_number(std::filesystem::path("/sys/block") / name / "size")) disk_gb.insert(*sectors * 512 / 1000000000);
+    if (auto sectors = read_number(std::filesystem::path("/sys/block") / name / "size"))
+      disk_gb.insert(*sectors * 512 / 1000000000);
   }
   const auto& storage = hardware->find("storage")->as_array();
   ASSERT_FALSE(storage.empty());

@@ -36,7 +36,9 @@ std::vector<PhysicalCore> join(std::vector<PhysicalCore> a, const std::vector<Ph
   return a;
 }
 
-L3Cache cache(std::uint64_t mask, std::uint64_t kib, std::uint16_t group = 0) { return L3Cache{mask, group, kib * 1024}; }
+L3Cache cache(std::uint64_t mask, std::uint64_t kib, std::uint16_t group = 0) {
+  return L3Cache{mask, group, kib * 1024};
+}
 
 std::vector<std::string> names(const CpuTopology& topology) {
   std::vector<std::string> out;
@@ -64,11 +66,18 @@ TEST(CpuTopology, NamesFollowClassesOrCacheSizes) {
   };
   const Case cases[] = {
       {"two caches, larger second", cores(0, 4, 1, 0), {cache(0x3, 32768), cache(0xC, 98304)}, {"ccd1", "ccd0"}},
-      {"hybrid, shared cache", join(cores(0, 2, 2, 1), cores(4, 4, 1, 0)), {cache(0xFF, 12288)}, {"p-kerne", "e-kerne"}},
-      {"three classes", join(join(cores(0, 2, 1, 2), cores(2, 2, 1, 1)), cores(4, 2, 1, 0)), {cache(0x3F, 1024)},
+      {"hybrid, shared cache",
+       join(cores(0, 2, 2, 1), cores(4, 4, 1, 0)),
+       {cache(0xFF, 12288)},
+       {"p-kerne", "e-kerne"}},
+      {"three classes",
+       join(join(cores(0, 2, 1, 2), cores(2, 2, 1, 1)), cores(4, 2, 1, 0)),
+       {cache(0x3F, 1024)},
        {"p-kerne", "e-kerne", "lpe-kerne"}},
-      {"performance cores behind two caches", join(cores(0, 2, 1, 1), join(cores(2, 2, 1, 1), cores(4, 2, 1, 0))),
-       {cache(0x3, 1024), cache(0x3C, 4096)}, {"ccd2", "ccd0", "ccd1"}},
+      {"performance cores behind two caches",
+       join(cores(0, 2, 1, 1), join(cores(2, 2, 1, 1), cores(4, 2, 1, 0))),
+       {cache(0x3, 1024), cache(0x3C, 4096)},
+       {"ccd2", "ccd0", "ccd1"}},
       {"no cache: grouped by class", join(cores(0, 2, 1, 1), cores(2, 2, 1, 0)), {}, {"p-kerne", "e-kerne"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(build_cpu_topology(c.cores, c.caches, {})), c.names) << c.what;
@@ -214,8 +223,8 @@ std::vector<std::uint32_t> up_to(std::uint32_t n) {
 TEST(CpuTopology, NarrowedToTheProcessorsAMaskAllows) {
   const CpuTopology laptop = detect_cpu_topology(DATA / "laptop");    // p-kerne 0-3 (lead 2), e-kerne 4-7
   const CpuTopology desktop = detect_cpu_topology(DATA / "desktop");  // siblings k and k+4
-  const CpuTopology server = build_cpu_topology(cores(0, 96, 1, 0), {cache(0xFFFFFFFFFFFFFFFFull, 1024, 0),
-                                                                     cache(0xFFFFFFFFull, 1024, 1)}, {});
+  const CpuTopology server = build_cpu_topology(
+      cores(0, 96, 1, 0), {cache(0xFFFFFFFFFFFFFFFFull, 1024, 0), cache(0xFFFFFFFFull, 1024, 1)}, {});
   CoreGroup no_core_masks;
   no_core_masks.name = "alle";
   no_core_masks.mask = 0b1011;
@@ -227,12 +236,18 @@ TEST(CpuTopology, NarrowedToTheProcessorsAMaskAllows) {
   };
   const Case cases[] = {
       {"every processor allowed: unchanged", laptop, up_to(8), {"p-kerne f 2 0 3 c", "e-kerne f0 4 4 10 20 40 80"}},
-      {"a group with no allowed processor drops out, the other keeps its name", laptop, {4, 5},
+      {"a group with no allowed processor drops out, the other keeps its name",
+       laptop,
+       {4, 5},
        {"e-kerne 30 4 4 10 20"}},
-      {"an excluded lead gives way to the first allowed core, processor 0 last", laptop, {0, 1, 3, 5, 6},
+      {"an excluded lead gives way to the first allowed core, processor 0 last",
+       laptop,
+       {0, 1, 3, 5, 6},
        {"p-kerne b 3 - 3 8", "e-kerne 60 5 - 20 40"}},
       {"processor 0 alone still leads", desktop, {0}, {"ccd1 1 0 - 1"}},
-      {"siblings apart: the narrowed cores are sorted again", desktop, {4, 1},
+      {"siblings apart: the narrowed cores are sorted again",
+       desktop,
+       {4, 1},
        {"ccd1 12 1 " + rank_text(desktop[0]) + " 2 10"}},
       {"a second processor group narrows by its own numbers", server, {70}, {"ccd1 40 6 - 40"}},
       {"no core masks: the allowed processors of the group's mask", {no_core_masks}, {1, 3}, {"alle a 1 -"}},

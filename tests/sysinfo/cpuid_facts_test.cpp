@@ -61,7 +61,8 @@ TEST(CpuidFacts, OddVendorsAndMissingBrand) {
   EXPECT_EQ(read_cpuid_facts(processor("AuthenticAMD", "").query()).vendor, "AMD");
   EXPECT_FALSE(read_cpuid_facts(processor("AuthenticAMD", "").query()).brand.has_value());
   EXPECT_EQ(read_cpuid_facts(processor("HygonGenuine", "x").query()).vendor, "HygonGenuine");
-  EXPECT_EQ(read_cpuid_facts(processor("GenuineIntel", "\xff\xfe bad").query()).brand, "Invalid Processor Brand String");
+  EXPECT_EQ(read_cpuid_facts(processor("GenuineIntel", "\xff\xfe bad").query()).brand,
+            "Invalid Processor Brand String");
   // Leaf 7 only counts when the processor has it.
   FakeCpu old = processor("GenuineIntel", "old", 1);
   old.leaves[{7, 0}].ebx = 1u << 5;
@@ -93,9 +94,7 @@ TEST(CpuidFacts, HyperVHostIsNoGuest) {
   EXPECT_FALSE(read_cpuid_facts(host.query()).vm);
 }
 
-TEST(CpuidFacts, ThisProcessorHasAVendor) {
-  EXPECT_FALSE(read_cpuid_facts(hardware_cpuid()).vendor.empty());
-}
+TEST(CpuidFacts, ThisProcessorHasAVendor) { EXPECT_FALSE(read_cpuid_facts(hardware_cpuid()).vendor.empty()); }
 
 }  // namespace
 }  // namespace quorvalen

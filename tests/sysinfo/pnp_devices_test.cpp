@@ -62,15 +62,18 @@ TEST(PnpDevices, KindFromConfigurationSpaceAndSpeedCodes) {
   EXPECT_FALSE(pci_kind_from_config("").device_type.has_value());
 
   const std::pair<const char*, std::optional<std::uint32_t>> speeds[] = {
-      {"2.5 GT/s PCIe", 1}, {"5.0 GT/s PCIe", 2}, {"8.0 GT/s PCIe", 3}, {"16.0 GT/s PCIe", 4},
-      {"32.0 GT/s PCIe", 5}, {"64.0 GT/s PCIe", 6}, {"16 GT/s", 4}, {"Unknown", std::nullopt}, {"", std::nullopt},
-      {"128.0 GT/s PCIe", std::nullopt}};
+      {"2.5 GT/s PCIe", 1},  {"5.0 GT/s PCIe", 2},
+      {"8.0 GT/s PCIe", 3},  {"16.0 GT/s PCIe", 4},
+      {"32.0 GT/s PCIe", 5}, {"64.0 GT/s PCIe", 6},
+      {"16 GT/s", 4},        {"Unknown", std::nullopt},
+      {"", std::nullopt},    {"128.0 GT/s PCIe", std::nullopt}};
   for (const auto& [text, code] : speeds) EXPECT_EQ(link_speed_code(text), code) << text;
 }
 
 TEST(PnpDevices, EndpointSearchClimbsAtMostElevenParents) {
   std::vector<PnpDevice> devices = {node("nvme0n1", "0000:02:00.0"), node("0000:02:00.0", "0000:01:00.0", 10, 4),
-                                    node("0000:01:00.0", "0000:00:01.0", 2, 3), node("0000:00:01.0", std::nullopt, 8, 4)};
+                                    node("0000:01:00.0", "0000:00:01.0", 2, 3),
+                                    node("0000:00:01.0", std::nullopt, 8, 4)};
   const PnpDevice* endpoint = find_pnp_device(devices, "NVME0N1");
   ASSERT_NE(endpoint, nullptr);
   EXPECT_EQ(endpoint->instance_id, "0000:01:00.0");
@@ -88,8 +91,8 @@ TEST(PnpDevices, EndpointSearchClimbsAtMostElevenParents) {
 TEST(PnpDevices, UnknownKindCountsAsEndpointUnlessABridge) {
   PnpDevice port = node("0000:00:01.0", std::nullopt, std::nullopt, 4);
   port.is_bridge = true;
-  std::vector<PnpDevice> devices = {node("nvme0n1", "0000:01:00.0"), node("0000:01:00.0", "0000:00:01.0", std::nullopt, 4),
-                                    port};
+  std::vector<PnpDevice> devices = {node("nvme0n1", "0000:01:00.0"),
+                                    node("0000:01:00.0", "0000:00:01.0", std::nullopt, 4), port};
   EXPECT_EQ(find_pnp_device(devices, "nvme0n1")->instance_id, "0000:01:00.0");
   devices[1].link_speed.reset();
   EXPECT_EQ(find_pnp_device(devices, "nvme0n1"), nullptr);

@@ -48,7 +48,9 @@ std::string system_info(const std::string& maker, const std::string& product) {
   return structure(1, bytes({1, 2}) + std::string(21, '\0'), {maker, product});
 }
 
-std::string bios(const std::string& date) { return structure(0, bytes({1, 2, 0, 0, 3}) + std::string(13, '\0'), {"AMI", "1.0", date}); }
+std::string bios(const std::string& date) {
+  return structure(0, bytes({1, 2, 0, 0, 3}) + std::string(13, '\0'), {"AMI", "1.0", date});
+}
 
 const std::string END = structure(127, "", {});
 
@@ -69,8 +71,8 @@ TEST(SmbiosTable, WalksStructuresAndStopsAtTheEndOrAFault) {
 }
 
 TEST(SmbiosTable, BoardFallsBackToTheSystemOnlyWhenBothFieldsArePlaceholders) {
-  auto filled = read_smbios_board(parse_smbios(
-      board("To Be Filled By O.E.M.", " to be filled by o.e.m. ") + system_info("ASRock", "B650M Pro RS") + END));
+  auto filled = read_smbios_board(parse_smbios(board("To Be Filled By O.E.M.", " to be filled by o.e.m. ") +
+                                               system_info("ASRock", "B650M Pro RS") + END));
   EXPECT_EQ(filled.vendor_raw, "ASRock");
   EXPECT_EQ(filled.model_raw, "B650M Pro RS");
   auto half = read_smbios_board(parse_smbios(board("ASUSTeK COMPUTER INC.", "Default string") + system_info("X", "Y")));
@@ -82,9 +84,10 @@ TEST(SmbiosTable, BoardFallsBackToTheSystemOnlyWhenBothFieldsArePlaceholders) {
 
 TEST(SmbiosTable, BiosDateNeedsThreeDigitParts) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"03/15/21", "2021-03"}, {"3/5/2024", "2024-03"}, {"12/31/1999", "1999-12"}, {"03-15-2021", std::nullopt},
-      {"03/15", std::nullopt}, {"003/15/2021", std::nullopt}, {"03/15/021", std::nullopt}, {"0a/15/2021", std::nullopt},
-      {"03/xx/2021", std::nullopt}, {"//", std::nullopt}};
+      {"03/15/21", "2021-03"},      {"3/5/2024", "2024-03"},      {"12/31/1999", "1999-12"},
+      {"03-15-2021", std::nullopt}, {"03/15", std::nullopt},      {"003/15/2021", std::nullopt},
+      {"03/15/021", std::nullopt},  {"0a/15/2021", std::nullopt}, {"03/xx/2021", std::nullopt},
+      {"//", std::nullopt}};
   for (const auto& [text, date] : cases) EXPECT_EQ(parse_bios_date(text), date) << text;
   EXPECT_EQ(read_smbios_board(parse_smbios(bios("03/15/21"))).bios_date, "2021-03");
 }
@@ -125,8 +128,9 @@ TEST(SmbiosTable, SpeedsProfileAndFingerprint) {
   EXPECT_EQ(slow.profile_active, "below_spd_max");
 
   // Unknown sizes come last as "?"; a short area leaves the speeds unknown.
-  auto mixed = read_smbios_memory(parse_smbios(memory_device(8192, 0, 0, "A", "B") + memory_device(0xFFFF, 0, 0, "C", "D") +
-                                               memory_device(8192, 0, 0, "E", "F", 20)));
+  auto mixed =
+      read_smbios_memory(parse_smbios(memory_device(8192, 0, 0, "A", "B") + memory_device(0xFFFF, 0, 0, "C", "D") +
+                                      memory_device(8192, 0, 0, "E", "F", 20)));
   EXPECT_EQ(mixed.modules, 3u);
   EXPECT_FALSE(mixed.configured_mhz.has_value());
   EXPECT_EQ(mixed.profile_active, "unknown");

@@ -28,8 +28,8 @@ TEST(SystemScan, MachineFacts) {
     bool vm;
   };
   const Fall faelle[] = {
-      {"laptop", "Debian GNU/Linux 12 (bookworm) · Linux 6.1.0-18-amd64", "battery", "balanced", "laptop", 16384, 6,
-       8, true, false},
+      {"laptop", "Debian GNU/Linux 12 (bookworm) · Linux 6.1.0-18-amd64", "battery", "balanced", "laptop", 16384, 6, 8,
+       true, false},
       {"desktop", "Fedora Linux 40 (Workstation Edition) · Linux 6.8.5-301.fc40.x86_64", "ac", "high_performance",
        "desktop", 32768, 4, 8, false, false},
       {"vm", "Linux 6.1.0-26-cloud-amd64", "ac", std::nullopt, "unknown", 24576, std::nullopt, 2, std::nullopt, true},
@@ -158,7 +158,8 @@ TEST(SystemScan, MissingRootGivesDefaultsOnly) {
 }
 
 TEST(SystemScan, FillPercentInStepsOfFive) {
-  const std::pair<double, std::uint32_t> cases[] = {{2, 0}, {3, 5}, {47, 45}, {48, 50}, {99.6, 100}, {100, 100}, {0, 0}};
+  const std::pair<double, std::uint32_t> cases[] = {{2, 0},      {3, 5},     {47, 45}, {48, 50},
+                                                    {99.6, 100}, {100, 100}, {0, 0}};
   for (const auto& [used, fill] : cases) {
     const std::uint64_t total = 100000;
     const auto free = static_cast<std::uint64_t>(total - used * 1000);

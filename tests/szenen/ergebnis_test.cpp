@@ -71,7 +71,7 @@ TEST(SceneResults, StatusAndFieldsPerPass) {
   } cases[] = {
       {{0.8, 0.8, 0.8}, "under_1ms", false},
       {{}, "under_1ms", false},
-      {{11.5, 12.5, 13.5}, "ok", true},           // relative MAD exactly 0.08
+      {{11.5, 12.5, 13.5}, "ok", true},              // relative MAD exactly 0.08
       {{11.49875, 12.5, 13.50125}, "spread", true},  // 0.0801
   };
   for (const auto& c : cases) {

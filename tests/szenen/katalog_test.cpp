@@ -44,11 +44,16 @@ TEST(SceneCatalogue, FindScenePassGivesTheRecordKey) {
     size_t index;
     const char* key;  // nullptr: none
   } cases[] = {
-      {"burnout", 0, "scene_burnout_fill"},   {"boxenstopp", 0, "scene_pitstop_rt"},
-      {"schikane", 0, "scene_chicane_bandwidth"}, {"ziel", 0, "scene_finish_geometry"},
-      {"jet", 0, "scene_jet_compute"},        {"jet", 1, "scene_jet_atomics"},
-      {"jet", 2, nullptr},                    {"burnout", 1, nullptr},
-      {"kiesbett", 5, "scene_gravel_cpu"},    {"sieger", 0, "scene_podium_memory"},
+      {"burnout", 0, "scene_burnout_fill"},
+      {"boxenstopp", 0, "scene_pitstop_rt"},
+      {"schikane", 0, "scene_chicane_bandwidth"},
+      {"ziel", 0, "scene_finish_geometry"},
+      {"jet", 0, "scene_jet_compute"},
+      {"jet", 1, "scene_jet_atomics"},
+      {"jet", 2, nullptr},
+      {"burnout", 1, nullptr},
+      {"kiesbett", 5, "scene_gravel_cpu"},
+      {"sieger", 0, "scene_podium_memory"},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> key = find_scene_pass(*find_scene(c.scene), c.index);
@@ -127,10 +132,10 @@ TEST(SceneInterface, PassAmountsScaleWithTheirFactorAndTheLoad) {
     float faktor, last, nominal;
     std::uint32_t menge;
   };
-  for (const Fall f : {Fall{1, 1, 1800, 1800}, Fall{1, 1, 18000000, 18000000}, Fall{1, 1, 4, 4},
-                       Fall{0.5f, 0.25f, 4, 1}, Fall{1, 0.0001f, 1800, 1}, Fall{-1, 1, 1800, 1},
-                       Fall{1, 1.0f / 30, 1800, 60}, Fall{0.125f, 1, 4, 1}, Fall{0.375f, 1, 4, 2},
-                       Fall{1e6f, 1e6f, 1800, 4294967295u}}) {
+  for (const Fall f :
+       {Fall{1, 1, 1800, 1800}, Fall{1, 1, 18000000, 18000000}, Fall{1, 1, 4, 4}, Fall{0.5f, 0.25f, 4, 1},
+        Fall{1, 0.0001f, 1800, 1}, Fall{-1, 1, 1800, 1}, Fall{1, 1.0f / 30, 1800, 60}, Fall{0.125f, 1, 4, 1},
+        Fall{0.375f, 1, 4, 2}, Fall{1e6f, 1e6f, 1800, 4294967295u}}) {
     Einstellung e;
     e.faktoren[1] = f.faktor;
     e.last = f.last;
@@ -146,7 +151,7 @@ TEST(SceneInterface, RunSettingsTakeTheTestLoadOnlyFromAValidValue) {
     const char* value;  // nullptr: not set
     float last;
   } cases[] = {{nullptr, 1.0f}, {"1000", 1.0f}, {"250", 0.25f}, {"1", 0.001f}, {"0", 1.0f},
-               {"1001", 1.0f},  {"", 1.0f},      {"-5", 1.0f},   {"25x", 1.0f}, {"0.5", 1.0f}};
+               {"1001", 1.0f},  {"", 1.0f},     {"-5", 1.0f},   {"25x", 1.0f}, {"0.5", 1.0f}};
   for (const auto& c : cases) {
     if (c.value == nullptr) unsetenv(name);
     else setenv(name, c.value, 1);

@@ -13,16 +13,16 @@
 #include "szenen/anzeige/szenen_fenster.h"
 #include "szenen/lauf/auftrag.h"
 #include "szenen/physik/plan.h"
-#include "szenen_gpu/scene_events.h"
 #include "szenen/welt/welt.h"
+#include "szenen_gpu/scene_events.h"
 #include "szenen_physik/physik_fixtures.h"
 
 namespace quorvalen {
 namespace {
 
 size_t process_threads() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                           std::filesystem::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
 
 class PhysicsScenes : public ::testing::Test {
@@ -50,7 +50,8 @@ class PhysicsScenes : public ::testing::Test {
   }
 
   double run_end(quorvalen::Run& run, const SzenenBausteine& p) {
-    return run_physics_scenes(run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
+    return run_physics_scenes(
+        run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
   }
 
   std::vector<std::string> log_;
@@ -91,8 +92,8 @@ TEST_F(PhysicsScenes, BothStocksReachTheRecordWithTheSameChecksumForAnyThreadCou
     EXPECT_EQ(cpu[0].checksum, first[0].checksum);
     EXPECT_EQ(cpu[1].checksum, first[1].checksum);
 
-    EXPECT_EQ(log_[0], "Szene Kiesbett: Physik auf " + std::to_string(planned) +
-                           " Threads, weich gebunden, Vorrang normal");
+    EXPECT_EQ(log_[0],
+              "Szene Kiesbett: Physik auf " + std::to_string(planned) + " Threads, weich gebunden, Vorrang normal");
     EXPECT_EQ(log_[1].rfind("  PHYSIK kiesbett threads=" + std::to_string(planned) + " bindung=", 0), 0u) << log_[1];
     EXPECT_NE(log_[1].find(" bilder=389 s="), std::string::npos) << log_[1];
     EXPECT_NE(log_[1].find(" pruefsumme=" + cpu[0].checksum + " schlaf_je_bild="), std::string::npos) << log_[1];
@@ -100,10 +101,9 @@ TEST_F(PhysicsScenes, BothStocksReachTheRecordWithTheSameChecksumForAnyThreadCou
     // The heartbeat's shares come in between, as many as the measurement's seconds.
     std::vector<std::string> steps = events.texts();
     std::erase_if(steps, [](const std::string& e) { return e.rfind("nowait share ", 0) == 0; });
-    EXPECT_EQ(steps, (std::vector<std::string>{"start Gravel trap · CPU physics||0",
-                                                        "start Gravel trap · CPU physics||1",
-                                                        "start Podium · cache and memory||0",
-                                                        "start Podium · cache and memory||1", "end"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "start Gravel trap · CPU physics||0", "start Gravel trap · CPU physics||1",
+                         "start Podium · cache and memory||0", "start Podium · cache and memory||1", "end"}));
   }
 }
 
@@ -127,7 +127,9 @@ TEST_F(PhysicsScenes, FailedOrBrokenStocksAreDroppedWithANote) {
 
 TEST_F(PhysicsScenes, AWorldThatFailsToLoadDropsBothScenesWithItsReason) {
   SzenenBausteine p = parts(1);
-  p.assets = [] { return Ergebnis<std::shared_ptr<const WorldAssets>>(fehler("wagen.bin hat das Format 99, erwartet 1")); };
+  p.assets = [] {
+    return Ergebnis<std::shared_ptr<const WorldAssets>>(fehler("wagen.bin hat das Format 99, erwartet 1"));
+  };
   quorvalen::Run run;
   run_end(run, p);
   EXPECT_EQ(log_, std::vector<std::string>{"Szenen am Schluss: kein Vorrat - wagen.bin hat das Format 99, erwartet 1"});

@@ -20,11 +20,13 @@ TEST(SceneHash, DescriptionNamesTheProcedure) {
                     0),
             0u)
       << d;
-  EXPECT_TRUE(contains(d, ",scene_gravel_cpu=kiesbett,scene_podium_memory=sieger|fenster=vorlauf:1s,messen:3s,"
-                          "aufwaermbild:1,erstes_bild_bis:1s,bilder_in_arbeit:2,spread_ab:0.08,messwert_ab:1ms|"
-                          "bild=2560x1440,Rgba16Float,Depth32Float,tiefe_umgekehrt,schatten:2048|"));
-  EXPECT_TRUE(contains(d, "|einstellung=Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, "
-                          "schreibrate: 1500.0 }|shader=gemeinsam:"));
+  EXPECT_TRUE(contains(d,
+                       ",scene_gravel_cpu=kiesbett,scene_podium_memory=sieger|fenster=vorlauf:1s,messen:3s,"
+                       "aufwaermbild:1,erstes_bild_bis:1s,bilder_in_arbeit:2,spread_ab:0.08,messwert_ab:1ms|"
+                       "bild=2560x1440,Rgba16Float,Depth32Float,tiefe_umgekehrt,schatten:2048|"));
+  EXPECT_TRUE(contains(d,
+                       "|einstellung=Einstellung { faktoren: [1.0, 1.0, 1.0, 1.0], last: 1.0, threads: 0, "
+                       "schreibrate: 1500.0 }|shader=gemeinsam:"));
   EXPECT_TRUE(contains(d, ",fluessig:bilder=360,teilchen=800000,h=0.012,rho0=2.6,k=7.714286,k_nah=25.714287,"));
   EXPECT_TRUE(d.ends_with("ohne_schub,bindung:weich-auf-allen-logischen,vorrang:faden-normal|prioritaet=high"));
   EXPECT_TRUE(scene_description(3).ends_with("|prioritaet=normal"));

@@ -142,8 +142,8 @@ TEST(SceneSession, SceneEventsReachTheSessionsReceiverAndNotTheSlotsSink) {
     session.melder.send_scene_progress(1, 58.5f, 60.0f);
     session.melder.send_scene_share(0.25f);
     session.melder.report_scene_end();
-    EXPECT_EQ(events.texts(), (std::vector<std::string>{"start Burnout|llvmpipe|1", "nowait rates 1",
-                                                         "nowait share 0.25", "end"}));
+    EXPECT_EQ(events.texts(),
+              (std::vector<std::string>{"start Burnout|llvmpipe|1", "nowait rates 1", "nowait share 0.25", "end"}));
   }
   install_progress_sink(nullptr);
   EXPECT_TRUE(slot_seen->snapshot().empty());

@@ -57,12 +57,14 @@ TEST_F(PitStopOnGpu, TheCrewChangesTheWheelsAtTheCarWhileItStands) {
   const BoxenPosen posen = pit_stop_poses(fahrt, stand);
   for (const std::size_t i : {0u, 2u}) {
     const auto [x, y] = at(kamera, skeleton_of(posen.figuren[i]).kopf);
-    ASSERT_TRUE(x >= 6 && y >= 6 && x + 6 < SZENEN_BREITE && y + 6 < SZENEN_HOEHE) << "wheel man " << i << " off screen";
+    ASSERT_TRUE(x >= 6 && y >= 6 && x + 6 < SZENEN_BREITE && y + 6 < SZENEN_HOEHE)
+        << "wheel man " << i << " off screen";
     EXPECT_GT(changed_pixels(bild, ohne, x - 5, y - 5, x + 6, y + 6, 20), 40) << "wheel man " << i;
   }
 
   // Arriving, and leaving with the crew standing back; the same time again gives the same picture.
-  for (const float t : {1.5f, 12.0f}) keep(render(szene, t), "boxenstopp_" + std::to_string(static_cast<int>(t * 10)) + ".png");
+  for (const float t : {1.5f, 12.0f})
+    keep(render(szene, t), "boxenstopp_" + std::to_string(static_cast<int>(t * 10)) + ".png");
   EXPECT_EQ(render(szene, stand), bild);
   EXPECT_FALSE(gpu_error().has_value());
 }

@@ -54,7 +54,8 @@ TEST_F(PitStopInTheWindow, IsDroppedForWantOfRayQueriesAndShownUnmeasured) {
   };
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(software_card(), run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
+  run_scenes_with(
+      software_card(), run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
 
   ASSERT_TRUE(run.scenes.has_value());
   const SceneGpu& card = run.scenes->gpu.at(0);

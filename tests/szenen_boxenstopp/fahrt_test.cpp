@@ -52,8 +52,8 @@ TEST(PitDrive, LockedWheelsStopTurningAndRestartFromTheSameAngle) {
     std::size_t rad;
     float gesperrt;  // from here to the drive-away the angle stays
   };
-  for (const Fall f : {Fall{0, T_VORNE + 0.001f}, Fall{1, T_VORNE + 0.001f}, Fall{2, T_HINTEN + 0.001f},
-                       Fall{3, T_HINTEN + 0.001f}}) {
+  for (const Fall f :
+       {Fall{0, T_VORNE + 0.001f}, Fall{1, T_VORNE + 0.001f}, Fall{2, T_HINTEN + 0.001f}, Fall{3, T_HINTEN + 0.001f}}) {
     const float stand = sample_keyframes(z, f.gesperrt).raeder[f.rad];
     EXPECT_EQ(sample_keyframes(z, 8).raeder[f.rad], stand) << f.rad;
     EXPECT_NEAR(sample_keyframes(z, T_ABFAHRT).raeder[f.rad], stand, 1e-4f) << f.rad;
@@ -147,10 +147,10 @@ TEST(PitEquipment, PlacementFromADirection) {
     Vec3 vorn, oben;
     Vec3 z, y;  // the placement's z and y axes
   };
-  for (const Fall f : {Fall{{0, 0, 2}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}},
-                       Fall{{-1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 0}},
-                       Fall{{0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}},    // no direction: up
-                       Fall{{0, 3, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}}}) {  // along up: x stands in
+  for (const Fall f :
+       {Fall{{0, 0, 2}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}}, Fall{{-1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 1, 0}},
+        Fall{{0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}},     // no direction: up
+        Fall{{0, 3, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}}}) {  // along up: x stands in
     const Mat4 m = placement_from_direction({1, 2, 3}, f.vorn, f.oben);
     for (int i = 0; i < 3; ++i) {
       EXPECT_NEAR(m[8 + i], (&f.z.x)[i], 1e-6f);

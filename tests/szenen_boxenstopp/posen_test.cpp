@@ -24,9 +24,9 @@ Vec3 position(const Mat4& m) { return {m[12], m[13], m[14]}; }
 TEST(PitCar, TheFlatSpotsThumpUntilTheJacksLiftTheCar) {
   struct Fall {
     float t;
-    float hoehe;         // body height over the drive's own
-    float einfederung;   // of every tyre
-    bool haengen;        // every wheel 4.5 cm below its pivot
+    float hoehe;        // body height over the drive's own
+    float einfederung;  // of every tyre
+    bool haengen;       // every wheel 4.5 cm below its pivot
   };
   for (const Fall f : {Fall{4.85f, 0.075f, 0, true}, Fall{7, 0.075f, 0, true}, Fall{9.89f, 0.075f, 0, true},
                        Fall{10.3f, 0, 0.012f, false}, Fall{12, 0, 0.012f, false}}) {

@@ -15,7 +15,8 @@ Ausgabe make_output(const gpu::Device& device, WGPUTextureFormat format, std::ui
   a.textur = make_texture(device.get(), "ausgabe", breite, hoehe, format,
                           WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
   a.sicht = default_view(a.textur);
-  a.lesen = device.create_buffer("ausgabe lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, breite * hoehe * 4);
+  a.lesen =
+      device.create_buffer("ausgabe lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, breite * hoehe * 4);
   a.breite = breite;
   a.hoehe = hoehe;
   return a;
@@ -60,9 +61,11 @@ std::pair<std::uint32_t, std::uint32_t> project(const Kamera& k, Vec3 p, std::ui
   return {static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py)};
 }
 
-void save_picture(const std::vector<std::uint8_t>& bild, const std::string& name, std::uint32_t breite, std::uint32_t hoehe) {
+void save_picture(const std::vector<std::uint8_t>& bild, const std::string& name, std::uint32_t breite,
+                  std::uint32_t hoehe) {
   std::filesystem::create_directories(QUORVALEN_TEST_BILDER);
-  std::ofstream(std::string(QUORVALEN_TEST_BILDER) + "/" + name, std::ios::binary) << encode_png(PngBild{bild, breite, hoehe});
+  std::ofstream(std::string(QUORVALEN_TEST_BILDER) + "/" + name, std::ios::binary)
+      << encode_png(PngBild{bild, breite, hoehe});
 }
 
 }  // namespace quorvalen

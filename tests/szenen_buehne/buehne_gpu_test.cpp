@@ -50,8 +50,10 @@ TEST_F(StageOnSoftwareGpu, BuildsEveryPipelineWithoutAnError) {
 
 Aufnahme probe_frame() {
   Aufnahme a;
+  // clang-format off
   a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
                     {0.6f, 0.7f, 0.85f}, 0.0005f, 0, 0, 0.62f};
+  // clang-format on
   a.kamera = {{6, 2, 5}, {0, 0.7f, -1}, 50};
   a.kamera_vorher = a.kamera;
   a.zeit = 2;
@@ -62,7 +64,8 @@ Aufnahme probe_frame() {
 
 // Writes the car's poses at the finish drive's t = 2 s: the car stands on x = 0, z = -1, facing +x.
 void place_car(const Buehne& b) {
-  const std::array<Vec3, RAEDER> naben{{{0.95f, 0.33f, 1.5f}, {-0.95f, 0.33f, 1.5f}, {0.95f, 0.35f, -1.4f}, {-0.95f, 0.35f, -1.4f}}};
+  const std::array<Vec3, RAEDER> naben{
+      {{0.95f, 0.33f, 1.5f}, {-0.95f, 0.33f, 1.5f}, {0.95f, 0.35f, -1.4f}, {-0.95f, 0.35f, -1.4f}}};
   const auto teile = car_part_poses(b.wagen.radradien, finish_car_pose(naben, 0.33f, 2));
   wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.teile.get(), 0, teile.data(), sizeof(teile));
   const Lichter lichter{{1, 1, 1, 0}, {0, 1, 0, 0}};
@@ -76,7 +79,12 @@ TEST_F(StageOnSoftwareGpu, OneFrameShowsTrackCarAndSky) {
   const Aufnahme aufnahme = probe_frame();
   fill_world_uniform(b, aufnahme);
   place_car(b);
-  Bildziel ziel{ausgabe.sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, *geraet_, b,
+  Bildziel ziel{ausgabe.sicht.get(),
+                WGPUTextureFormat_RGBA8Unorm,
+                BREITE,
+                HOEHE,
+                *geraet_,
+                b,
                 geraet_->timestamps ? &zeit : nullptr};
   encode_stage_frame(ziel, 0, BuehnenBild{});
   encode_final_pass(ziel, 0);
@@ -146,7 +154,8 @@ TEST_F(StageOnSoftwareGpu, ExtraWheelsAndTheHiddenCar) {
   save_picture(mit, "extra_rad.png");
   EXPECT_FALSE(gpu_error().has_value());
   const auto sum = [](std::array<std::uint8_t, 3> p) { return p[0] + p[1] + p[2]; };
-  EXPECT_LT(sum(pixel_at(mit, rx, ry)) + 30, sum(pixel_at(ohne, rx, ry))) << "no dark tyre where the extra wheel stands";
+  EXPECT_LT(sum(pixel_at(mit, rx, ry)) + 30, sum(pixel_at(ohne, rx, ry)))
+      << "no dark tyre where the extra wheel stands";
   EXPECT_EQ(pixel_at(versteckt, rx, ry), pixel_at(ohne, rx, ry));
   const auto lack = pixel_at(versteckt, cx, cy);
   EXPECT_LT(lack[0], 2 * lack[1]) << "the hidden car's paint shows";
@@ -173,8 +182,8 @@ TEST_F(StageOnSoftwareGpu, EveryTrackMaterialLightsItsTile) {
   a.kamera = {{5.9f, 9.5f, 12.5f}, {5.9f, 0, 4.6f}, 55};
   a.kamera_vorher = a.kamera;
   a.schatten_mitte = {5.9f, 0, 5};
-  a.szene = {0, 0, 1, 1};   // hose marks and nozzle glow on
-  a.szene2 = {1, 3, 0};     // floodlights on, three start-light columns lit
+  a.szene = {0, 0, 1, 1};                                        // hose marks and nozzle glow on
+  a.szene2 = {1, 3, 0};                                          // floodlights on, three start-light columns lit
   a.gummi[0] = Spur{{-1, 20, 0.75f, 0.4f}, {1, 0.5f, 0.5f, 0}};  // rubber across the first row
   fill_world_uniform(b, a);
   Bildziel ziel{ausgabe.sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, *geraet_, b, nullptr};
@@ -237,6 +246,7 @@ TEST(StageShaders, TrackShaderCarriesTheMaterialTable) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), konstante); it != std::sregex_iterator(); ++it) {
     im_shader[(*it)[1]] = static_cast<std::uint32_t>(std::stoul((*it)[2]));
   }
+  // clang-format off
   const std::map<std::string, std::uint32_t> im_programm = {
       {"M_GRAS", mat::M_GRAS}, {"M_ASPHALT", mat::M_ASPHALT}, {"M_LINIE", mat::M_LINIE}, {"M_CURB", mat::M_CURB},
       {"M_WURST", mat::M_WURST}, {"M_KIES", mat::M_KIES}, {"M_BETON", mat::M_BETON},
@@ -252,6 +262,7 @@ TEST(StageShaders, TrackShaderCarriesTheMaterialTable) {
       {"M_JETLOGO_UNTEN", mat::M_JETLOGO_UNTEN}, {"M_JETLICHT", mat::M_JETLICHT},
       {"M_HANDSCHUH", mat::M_HANDSCHUH}, {"M_STIEFEL", mat::M_STIEFEL}, {"M_HAUBE", mat::M_HAUBE},
       {"M_ANZAHL", mat::M_ANZAHL}};
+  // clang-format on
   EXPECT_EQ(im_shader, im_programm);
 }
 

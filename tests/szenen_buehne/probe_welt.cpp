@@ -53,7 +53,8 @@ WagenModell make_probe_car() {
   const std::array<Vec2, 4> uv{};
   add_quad(aufbau, {0.4f, 0.6f, 2.21f}, {0.8f, 0.6f, 2.21f}, {0.8f, 0.8f, 2.21f}, {0.4f, 0.8f, 2.21f}, PROBE_GLAS, uv);
   add_axis_box(aufbau, {-0.9f, 0.2f, -2.2f}, {0.9f, 1.1f, 2.2f}, PROBE_LACK);
-  add_quad(aufbau, {-0.8f, 0.6f, 2.21f}, {-0.4f, 0.6f, 2.21f}, {-0.4f, 0.8f, 2.21f}, {-0.8f, 0.8f, 2.21f}, PROBE_GLAS, uv);
+  add_quad(aufbau, {-0.8f, 0.6f, 2.21f}, {-0.4f, 0.6f, 2.21f}, {-0.4f, 0.8f, 2.21f}, {-0.8f, 0.8f, 2.21f}, PROBE_GLAS,
+           uv);
   add_part(wagen, aufbau, {0, 0, 0});
   const Vec3 naben[4] = {{0.95f, 0.33f, 1.5f}, {-0.95f, 0.33f, 1.5f}, {0.95f, 0.35f, -1.4f}, {-0.95f, 0.35f, -1.4f}};
   for (int k = 0; k < 4; ++k) {

@@ -6,10 +6,10 @@
 
 namespace quorvalen {
 
-inline constexpr std::uint32_t PROBE_LACK = 0;     // body paint, plain red
+inline constexpr std::uint32_t PROBE_LACK = 0;  // body paint, plain red
 inline constexpr std::uint32_t PROBE_REIFEN = 1;
 inline constexpr std::uint32_t PROBE_SATTEL = 2;
-inline constexpr std::uint32_t PROBE_GLAS = 3;     // headlight glass
+inline constexpr std::uint32_t PROBE_GLAS = 3;  // headlight glass
 
 // Grass, a strip of asphalt along x with a finish line at x = 0.
 Netz make_probe_track();

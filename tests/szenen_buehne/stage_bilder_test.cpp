@@ -80,7 +80,7 @@ TEST(CutLogo, TurnsTheRegionUprightAndAveragesPairs) {
 TEST(CutLogo, ClampsReadsToASmallWingPicture) {
   const auto logo = cut_logo(600, 30, address_picture(600, 30));
   const auto px = [&](int x, int y) { return &logo[(y * 512 + x) * 4]; };
-  EXPECT_EQ(px(0, 0)[0], 29);   // rows beyond the picture read its last row
+  EXPECT_EQ(px(0, 0)[0], 29);  // rows beyond the picture read its last row
   EXPECT_EQ(px(511, 0)[1], 599 & 255);
   EXPECT_EQ(px(511, 0)[2], 599 >> 8);
 }

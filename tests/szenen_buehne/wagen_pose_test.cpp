@@ -7,7 +7,8 @@
 namespace quorvalen {
 namespace {
 
-const std::array<Vec3, RAEDER> HUBS{{{0.8f, 0.33f, 1.6f}, {-0.8f, 0.33f, 1.6f}, {0.8f, 0.35f, -1.4f}, {-0.8f, 0.35f, -1.4f}}};
+const std::array<Vec3, RAEDER> HUBS{
+    {{0.8f, 0.33f, 1.6f}, {-0.8f, 0.33f, 1.6f}, {0.8f, 0.35f, -1.4f}, {-0.8f, 0.35f, -1.4f}}};
 
 void expect_near(Vec3 got, Vec3 want, float tol = 1e-5f) {
   EXPECT_NEAR(got.x, want.x, tol);
@@ -18,8 +19,8 @@ void expect_near(Vec3 got, Vec3 want, float tol = 1e-5f) {
 Vec3 translation_of(const Mat4& m) { return {m[12], m[13], m[14]}; }
 
 TEST(CarStateFromBody, SteersOnlyTheFrontWheelsAndRaisesHubsByTheirTravel) {
-  const WagenZustand z = car_state_from_body(HUBS, IDENTITAET, {0, 0, 0.05f, 0}, 1.5707964f,
-                                             {1, 2, 3, 4}, {0.01f, 0.02f, 0.03f, 0.04f}, {1, 0, 1, 0, 1});
+  const WagenZustand z = car_state_from_body(HUBS, IDENTITAET, {0, 0, 0.05f, 0}, 1.5707964f, {1, 2, 3, 4},
+                                             {0.01f, 0.02f, 0.03f, 0.04f}, {1, 0, 1, 0, 1});
   expect_near(z.raeder[0].richtung, {1, 0, 0});
   expect_near(z.raeder[1].richtung, {1, 0, 0});
   expect_near(z.raeder[2].richtung, {0, 0, 1});
@@ -53,8 +54,8 @@ TEST(FinishCarPose, DrivesAlongXAndPassesTheLineAtTwoSeconds) {
 }
 
 TEST(CarPartPoses, WheelsCallipersAndBody) {
-  WagenZustand z = car_state_from_body(HUBS, translation({10, 0, 0}), {}, 0, {0.5f, 0, 0, 0},
-                                       {0.02f, 0.02f, 0.02f, 0.02f}, {});
+  WagenZustand z =
+      car_state_from_body(HUBS, translation({10, 0, 0}), {}, 0, {0.5f, 0, 0, 0}, {0.02f, 0.02f, 0.02f, 0.02f}, {});
   z.raeder[1].richtung = {0, 7, 0};  // no direction in x and z
   z.raeder[2].neu = true;
   z.flachstellen[3] = {0.004f, 1.2f};

@@ -23,7 +23,8 @@ constexpr std::uint32_t W = 768, H = 432;
 using Farbtest = std::function<bool(std::array<std::uint8_t, 3>)>;
 
 // Whether some pixel within `radius` of (x, y) passes the test.
-bool near(const std::vector<std::uint8_t>& bild, std::pair<std::uint32_t, std::uint32_t> at, int radius, const Farbtest& test) {
+bool near(const std::vector<std::uint8_t>& bild, std::pair<std::uint32_t, std::uint32_t> at, int radius,
+          const Farbtest& test) {
   for (int dy = -radius; dy <= radius; ++dy) {
     for (int dx = -radius; dx <= radius; ++dx) {
       const int x = static_cast<int>(at.first) + dx, y = static_cast<int>(at.second) + dy;
@@ -79,17 +80,19 @@ TEST_F(StageOnSoftwareGpu, WorldFrameShowsTrackCarRimsRailsAndTrees) {
     pivots[k] = w.car.teile[1 + k].drehpunkt;
     radii[k] = wheel_radius(w.car.teile[1 + k]);
   }
-  const WagenZustand zustand =
-      car_state_from_body(pivots, body, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, {0.012f, 0.012f, 0.012f, 0.012f}, {1, 1, 1, 0, 0});
+  const WagenZustand zustand = car_state_from_body(pivots, body, {0, 0, 0, 0}, 0, {0, 0, 0, 0},
+                                                   {0.012f, 0.012f, 0.012f, 0.012f}, {1, 1, 1, 0, 0});
   const auto teile = car_part_poses(radii, zustand);
   wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.teile.get(), 0, teile.data(), sizeof(teile));
   const Lichter lichter{{1, 1, 1, 0}, {0, 1, 0, 0}};
   wgpu().wgpuQueueWriteBuffer(b.queue, b.wagen.lichter.get(), 0, &lichter, sizeof(lichter));
 
   Aufnahme a;
+  // clang-format off
   a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
                     {0.6f, 0.7f, 0.85f}, 0.0005f, 0, 0, 0.62f};
   a.kamera = {s.pos - (6.5f * blick.seite) * s.side + Vec3{0, 1.4f, 0} + 1.0f * s.tangent, s.pos + Vec3{0, 0.7f, 0}, 50};
+  // clang-format on
   a.kamera_vorher = a.kamera;
   a.zeit = 2;
   a.schatten_mitte = s.pos;
@@ -114,23 +117,22 @@ TEST_F(StageOnSoftwareGpu, WorldFrameShowsTrackCarRimsRailsAndTrees) {
   const float near_side = -blick.seite;  // the car's flank the camera sees, in the track's side frame
   const Vec3 flank = s.pos + (0.95f * near_side) * s.side;
   // Blue paint on the lower door.
-  EXPECT_TRUE(near(bild, at(flank + Vec3{0, 0.32f, 0} + 0.3f * s.tangent), 3,
-                   [](auto p) { return p[2] > p[0] + 15; }))
+  EXPECT_TRUE(near(bild, at(flank + Vec3{0, 0.32f, 0} + 0.3f * s.tangent), 3, [](auto p) { return p[2] > p[0] + 15; }))
       << "no paint on the car's flank";
   // The orange lip of the near front rim.
   const int front = near_side * dot(transform_direction(body, {1, 0, 0}), s.side) > 0 ? 0 : 1;
   const Vec3 hub = local(pivots[front]);
-  EXPECT_TRUE(near(bild, at(hub + Vec3{0, 0.222f, 0} + (0.17f * near_side) * s.side), 4,
-                   [](auto p) { return p[0] > p[1] + 25 && p[0] > p[2] + 40; }))
-      << "no orange rim lip";
+  EXPECT_TRUE(near(bild, at(hub + Vec3{0, 0.222f, 0} + (0.17f * near_side) * s.side), 4, [](auto p) {
+    return p[0] > p[1] + 25 && p[0] > p[2] + 40;
+  })) << "no orange rim lip";
   // The guard rail behind the car, the tree's crown beyond it, asphalt in front of the car.
-  EXPECT_TRUE(near(bild, at(s.pos + (14 * blick.seite) * s.side + Vec3{0, 0.55f, 0} + 4.0f * s.tangent), 3,
-                   [](auto p) { return std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 30 && p[0] > 40; }))
-      << "no guard rail";
+  EXPECT_TRUE(near(bild, at(s.pos + (14 * blick.seite) * s.side + Vec3{0, 0.55f, 0} + 4.0f * s.tangent), 3, [](auto p) {
+    return std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 30 && p[0] > 40;
+  })) << "no guard rail";
   EXPECT_TRUE(near(bild, at(blick.krone), 4, [](auto p) { return p[1] > p[0] + 5 && p[1] > p[2]; })) << "no tree";
-  EXPECT_TRUE(near(bild, at(s.pos + (3.0f * near_side) * s.side + 1.0f * s.tangent), 2,
-                   [](auto p) { return std::abs(p[0] - p[1]) < 12 && p[2] + 5 >= p[0]; }))
-      << "no asphalt";
+  EXPECT_TRUE(near(bild, at(s.pos + (3.0f * near_side) * s.side + 1.0f * s.tangent), 2, [](auto p) {
+    return std::abs(p[0] - p[1]) < 12 && p[2] + 5 >= p[0];
+  })) << "no asphalt";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "szenen/burnout/burnout.h"
 #include "szenen/buehne/szenen_bild.h"
+#include "szenen/burnout/burnout.h"
 #include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
@@ -72,8 +72,8 @@ TEST_F(BurnoutDrive, TheTableStaysCalmAndTheRearWheelsHop) {
 TEST_F(BurnoutDrive, LightsAndRubberFollowTheStartSequence) {
   struct Fall {
     float t;
-    float saeulen;      // lit start-light columns
-    int spuren;         // rubber strips
+    float saeulen;  // lit start-light columns
+    int spuren;     // rubber strips
     float bremslicht;
   };
   for (const Fall f : {Fall{0.5f, 0, 2, 1}, Fall{0.95f, 1, 2, 1}, Fall{1.7f, 2, 2, 1}, Fall{3.95f, 5, 2, 1},

@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "szenen_buehne/ausgabe_bild.h"
-#include "szenen_buehne/buehne_fixture.h"
-#include "szenen_gemeinsam/szenen_fixture.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehnen_bild.h"
 #include "szenen/buehne/szenen_bild.h"
+#include "szenen_buehne/ausgabe_bild.h"
+#include "szenen_buehne/buehne_fixture.h"
+#include "szenen_gemeinsam/szenen_fixture.h"
 
 namespace quorvalen {
 
@@ -25,21 +25,25 @@ class EffectOnStage : public StageOnSoftwareGpu {
 
   static Kamera camera() { return {{6, 2, 5}, {0, 0.7f, -1}, 50}; }
   // Where a world point lands in the output picture.
-  static std::pair<std::uint32_t, std::uint32_t> at(Vec3 p) { return project(camera(), p, SZENEN_BREITE, SZENEN_HOEHE); }
+  static std::pair<std::uint32_t, std::uint32_t> at(Vec3 p) {
+    return project(camera(), p, SZENEN_BREITE, SZENEN_HOEHE);
+  }
   static void keep(const std::vector<std::uint8_t>& bild, const std::string& name) {
     save_picture(bild, name, SZENEN_BREITE, SZENEN_HOEHE);
   }
 
   // The car stands at x = 0, z = -1, facing +x.
   Bildziel frame_target() {
-    return Bildziel{ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE, *geraet_, *buehne_,
-                    nullptr};
+    return Bildziel{
+        ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE, *geraet_, *buehne_, nullptr};
   }
 
   void draw_stage() {
     Aufnahme a;
+    // clang-format off
     a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
                       {0.6f, 0.7f, 0.85f}, 0.0005f, 0, 0, 0.62f};
+    // clang-format on
     a.kamera = camera();
     a.kamera_vorher = a.kamera;
     a.zeit = 2;

@@ -12,8 +12,8 @@ TEST(ConfettiInstances, OneInstanceForEveryBegunBatch) {
   struct Fall {
     std::uint32_t schnipsel, instanzen;
   };
-  for (const Fall f : {Fall{0, 0}, Fall{1, 1}, Fall{16384, 1}, Fall{16385, 2}, Fall{18000000, 1099},
-                       Fall{4294967295u, 262144}}) {
+  for (const Fall f :
+       {Fall{0, 0}, Fall{1, 1}, Fall{16384, 1}, Fall{16385, 2}, Fall{18000000, 1099}, Fall{4294967295u, 262144}}) {
     EXPECT_EQ(confetti_instances(f.schnipsel), f.instanzen) << f.schnipsel;
   }
 }

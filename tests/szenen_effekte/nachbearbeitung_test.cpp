@@ -48,8 +48,8 @@ class PostChain : public EffectOnStage {
   // The stage's picture as floats, RGBA.
   std::vector<float> read_picture() {
     const gpu::Device& device = *geraet_->device;
-    const gpu::Buffer lesen =
-        device.create_buffer("farbe lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, std::uint64_t{W} * H * 8);
+    const gpu::Buffer lesen = device.create_buffer("farbe lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst,
+                                                   std::uint64_t{W} * H * 8);
     gpu::CommandEncoder encoder = device.create_encoder();
     WGPUTexelCopyTextureInfo quelle{};
     quelle.texture = buehne_->farbe.get();
@@ -61,9 +61,11 @@ class PostChain : public EffectOnStage {
     const WGPUExtent3D groesse{W, H, 1};
     wgpu().wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &quelle, &ziel, &groesse);
     device.submit(gpu::finish(encoder));
-    const auto bytes = device.read_mapped(lesen.get(), 0, std::uint64_t{W} * H * 8).value_or(std::vector<std::uint8_t>{});
+    const auto bytes =
+        device.read_mapped(lesen.get(), 0, std::uint64_t{W} * H * 8).value_or(std::vector<std::uint8_t>{});
     std::vector<float> werte(bytes.size() / 2);
-    for (std::size_t i = 0; i < werte.size(); ++i) werte[i] = float_of(static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+    for (std::size_t i = 0; i < werte.size(); ++i)
+      werte[i] = float_of(static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
     return werte;
   }
 };

@@ -34,7 +34,8 @@ TEST_F(TyreSmoke, ACloudShowsOnlyDuringItsLifeAndBehindTheCarNotAtAll) {
     float t;
     bool sichtbar;
   };
-  for (const Fall fall : {Fall{0.5f, false}, Fall{1.0f, false}, Fall{1.5f, true}, Fall{2.0f, true}, Fall{3.1f, false}}) {
+  for (const Fall fall :
+       {Fall{0.5f, false}, Fall{1.0f, false}, Fall{1.5f, true}, Fall{2.0f, true}, Fall{3.1f, false}}) {
     const auto bild = with_smoke(satz, fall.t);
     if (fall.t == 1.5f) keep(bild, "reifenqualm.png");
     EXPECT_EQ(difference_at(bild, ohne, vorn) > 20, fall.sichtbar) << "t = " << fall.t;

@@ -23,7 +23,8 @@ WagenMaterial material(std::uint32_t rolle) { return {{0.5f, 0.5f, 0.5f, 1}, 0, 
 // given materials (at the given radius and axial offset) plus one tyre triangle.
 Modell small_car(const std::vector<std::uint32_t>& wheel_materials, float x = 0.16f, float r = 0.24f) {
   Modell m;
-  m.materialien = {material(rolle::R_FLAECHE), material(rolle::R_REIFEN), material(rolle::R_FLAECHE), material(rolle::R_FLAECHE)};
+  m.materialien = {material(rolle::R_FLAECHE), material(rolle::R_REIFEN), material(rolle::R_FLAECHE),
+                   material(rolle::R_FLAECHE)};
   auto add_part = [&](Vec3 pivot, const std::vector<std::uint32_t>& mats) {
     WagenTeil t;
     t.drehpunkt = pivot;
@@ -110,7 +111,8 @@ TEST(Rims, TakeTheHigherMaterialOnEqualCountsAndMirrorOnTheLeft) {
 
 TEST(Rims, FacingTrianglesFollowTheFirstVertexNormal) {
   Felgennetz netz;
-  netz.ecken = {{{0, 0, 0}, {0, 0, 1}, {0, 0}, 0}, {{1, 0, 0}, {0, 0, 1}, {0, 0}, 0}, {{0, 1, 0}, {0, 0, 1}, {0, 0}, 0}};
+  netz.ecken = {
+      {{0, 0, 0}, {0, 0, 1}, {0, 0}, 0}, {{1, 0, 0}, {0, 0, 1}, {0, 0}, 0}, {{0, 1, 0}, {0, 0, 1}, {0, 0}, 0}};
   push_facing_triangle(netz, 0, 1, 2);
   netz.ecken[0].normale = {0, 0, -1};
   push_facing_triangle(netz, 0, 1, 2);
@@ -118,14 +120,15 @@ TEST(Rims, FacingTrianglesFollowTheFirstVertexNormal) {
 }
 
 TEST(CarCorrections, TrueTheTreadAndGiveMirrorsAndRedDetailsTheirMaterials) {
-  std::vector<WagenMaterial> mats = {material(rolle::R_REIFEN), material(rolle::R_GLAS),
+  std::vector<WagenMaterial> mats = {material(rolle::R_REIFEN),
+                                     material(rolle::R_GLAS),
                                      {{0.4f, 0.048f, 0.04f, 1}, 0.35f, 0.34f, {0, 0, 0}, -1, rolle::R_FLAECHE}};
   std::vector<WagenEcke> ecken = {
-      {{0, 0.33f, 0}, {0, 1, 0}, {0, 0}, 0},        // the largest tread radius
-      {{0.05f, 0, 0.325f}, {0.2f, 0, 1}, {0, 0}, 0},   // 5 mm in: moved out, normal made radial
+      {{0, 0.33f, 0}, {0, 1, 0}, {0, 0}, 0},             // the largest tread radius
+      {{0.05f, 0, 0.325f}, {0.2f, 0, 1}, {0, 0}, 0},     // 5 mm in: moved out, normal made radial
       {{0.12f, 0.325f, 0}, {0.9f, 0.4f, 0}, {0, 0}, 0},  // moved out, normal kept (|x| >= 0.105)
-      {{0.14f, 0.325f, 0}, {1, 0, 0}, {0, 0}, 0},      // beyond the tread
-      {{0, 0.317f, 0}, {0, 1, 0}, {0, 0}, 0},          // more than 12 mm in
+      {{0.14f, 0.325f, 0}, {1, 0, 0}, {0, 0}, 0},        // beyond the tread
+      {{0, 0.317f, 0}, {0, 1, 0}, {0, 0}, 0},            // more than 12 mm in
   };
   true_tyre_tread(0, 5, mats, ecken);
   EXPECT_NEAR(ecken[1].ort.z, 0.33f, 1e-6f);

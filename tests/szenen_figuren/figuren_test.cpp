@@ -39,10 +39,13 @@ TEST(FigurePose, KindsClampTheirAmountsAndBlendTowardsTheCheer) {
 TEST(FigureMesh, EveryPoseHasTheTemplatesCounts) {
   EXPECT_EQ(figure_mesh_size().ecken, 2308u);
   EXPECT_EQ(figure_mesh_size().indizes, 11580u);
-  const Figur faelle[] = {
-      figure(handlung::STEHEN, 0),          figure(handlung::VORBEUGEN, 0.7f), figure(handlung::SITZEN, 0),
-      figure(handlung::KNIEN, 1.3f),        figure(handlung::JUBELN, 0.4f),    figure(handlung::HOCHHALTEN, 0.5f, 0.3f),
-      figure(handlung::KNIEN, 2, 0, {24, 0, 15.7f}, 3.1f)};
+  const Figur faelle[] = {figure(handlung::STEHEN, 0),
+                          figure(handlung::VORBEUGEN, 0.7f),
+                          figure(handlung::SITZEN, 0),
+                          figure(handlung::KNIEN, 1.3f),
+                          figure(handlung::JUBELN, 0.4f),
+                          figure(handlung::HOCHHALTEN, 0.5f, 0.3f),
+                          figure(handlung::KNIEN, 2, 0, {24, 0, 15.7f}, 3.1f)};
   for (Figur f : faelle) {
     f.haende = f.aktion.art == handlung::KNIEN ? 1u : 0u;  // arms solved towards targets, too
     f.ziel_minus = f.ort + Vec3{0.3f, 0.4f, 0.5f};
@@ -134,8 +137,8 @@ TEST(CrewFigures, KeptSlotsMatchAFreshMeshingAndOnlyChangedSlotsAreReported) {
       {{a, b}, 3, 0},          // nothing changed
       {{a, b_gedreht}, 1, 2},  // a zero's sign
       {{a_weiter, b_gedreht, a}, 0, 3},
-      {{a_weiter}, 1, 3},      // two figures leave
-      {{a_weiter, b}, 1, 2},   // one comes back
+      {{a_weiter}, 1, 3},     // two figures leave
+      {{a_weiter, b}, 1, 2},  // one comes back
   };
   Figuren kept = crew();
   for (std::size_t k = 0; k < std::size(schritte); ++k) {

@@ -31,8 +31,8 @@ Einstellung SceneOnSoftwareGpu::reduced(float anteil) {
 }
 
 Bildziel SceneOnSoftwareGpu::frame_target(ZeitstempelStand* zeitstempel) {
-  return Bildziel{ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE,
-                  *geraet_,           *buehne_,                      zeitstempel};
+  return Bildziel{ausgabe_.sicht.get(), WGPUTextureFormat_RGBA8Unorm, SZENEN_BREITE, SZENEN_HOEHE, *geraet_, *buehne_,
+                  zeitstempel};
 }
 
 std::vector<std::uint8_t> SceneOnSoftwareGpu::render(Szene& szene, float t) {

@@ -34,7 +34,8 @@ TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   };
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(software_card(), run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
+  run_scenes_with(
+      software_card(), run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
 
   ASSERT_TRUE(run.scenes.has_value());
   ASSERT_TRUE(run.integrity.scene_hash.has_value());
@@ -46,8 +47,8 @@ TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   for (const Erwartet e : {Erwartet{"burnout", "scene_burnout_fill"}, Erwartet{"chicane", "scene_chicane_bandwidth"},
                            Erwartet{"finish", "scene_finish_geometry"}, Erwartet{"jet", "scene_jet_compute"},
                            Erwartet{"jet", "scene_jet_atomics"}}) {
-    const auto gemessen = std::find_if(card.passes.begin(), card.passes.end(),
-                                       [&](const ScenePass& p) { return p.id == e.schluessel; });
+    const auto gemessen =
+        std::find_if(card.passes.begin(), card.passes.end(), [&](const ScenePass& p) { return p.id == e.schluessel; });
     const auto weggefallen = std::find_if(card.dropped.begin(), card.dropped.end(),
                                           [&](const SceneDropped& d) { return d.scene == e.englisch; });
     ASSERT_NE(gemessen != card.passes.end(), weggefallen != card.dropped.end()) << e.englisch;

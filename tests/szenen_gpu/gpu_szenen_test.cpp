@@ -8,17 +8,17 @@
 
 #include "diagnostics/diagnostics.h"
 #include "run_record/run_json.h"
-#include "szenen_gpu/scene_events.h"
 #include "software_device.h"
 #include "szenen/anzeige/szenen_fenster.h"
-#include "szenen_anzeige/fenster_unter_xvfb.h"
-#include "szenen_buehne/probe_welt.h"
-#include "szenen_physik/physik_fixtures.h"
-#include "szenen/physik/plan.h"
 #include "szenen/lauf/szenen_lauf.h"
 #include "szenen/messen/messen.h"
+#include "szenen/physik/plan.h"
 #include "szenen/register/szenen_register.h"
 #include "szenen/welt/welt.h"
+#include "szenen_anzeige/fenster_unter_xvfb.h"
+#include "szenen_buehne/probe_welt.h"
+#include "szenen_gpu/scene_events.h"
+#include "szenen_physik/physik_fixtures.h"
 #include "test_szene.h"
 
 namespace quorvalen {
@@ -28,8 +28,8 @@ namespace {
 constexpr float TEST_DURATION_S = 2.0f;
 
 size_t process_threads() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                           std::filesystem::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -62,8 +62,8 @@ class GpuSceneRunner : public SoftwareSceneGpu {
       ++stages_;
       return std::make_shared<Buehne>(build_stage(geraet, make_probe_car(), [] { return make_probe_track(); }));
     };
-    p.scene = [this, faults, light](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets&,
-                             const Einstellung&) -> std::unique_ptr<Szene> {
+    p.scene = [this, faults, light](std::string_view name, const SzenenGeraet& geraet, Buehne& buehne,
+                                    const WorldAssets&, const Einstellung&) -> std::unique_ptr<Szene> {
       auto fault = faults.find(std::string(name));
       built_on_[std::string(name)] = stages_;
       // The burnout's pass draws enough layers to take more than a millisecond.
@@ -161,7 +161,8 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
     EXPECT_GE(*burnout.p95_ms, *burnout.ms);
     EXPECT_GE(*burnout.longest_job_ms, *burnout.p95_ms);
   }
-  EXPECT_TRUE(contains(log_, "  boxenstopp ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen"));
+  EXPECT_TRUE(
+      contains(log_, "  boxenstopp ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen"));
   EXPECT_EQ(log_[0].rfind("Szenen auf " + adapters_[0].facts.name + " - KARTE 1  ", 0), 0u) << log_[0];
 
   std::string text;
@@ -241,12 +242,12 @@ TEST_F(GpuSceneRunner, SlowOrEmptyMeasurementsKeepTheDevice) {
            run);
   set_log_line_forwarder({});
   const SceneGpu& card = run.scenes->gpu.at(0);
-  expect_drops(card,
-               {{"burnout", "first_frame_slow",
-                 "first frame [1-9][0-9]*\\.[0-9]{3} s after a warm-up frame of [0-9.]+ s, limit 1\\.000 s \\(E-148 c\\)"},
-                {"pitstop", "no_ray_query", "the card offers no ray queries"},
-                {"chicane", "device_error", "no frame in the measuring window"},
-                {"finish", "no_timestamps", "pass konfetti without valid timestamps"}});
+  expect_drops(
+      card, {{"burnout", "first_frame_slow",
+              "first frame [1-9][0-9]*\\.[0-9]{3} s after a warm-up frame of [0-9.]+ s, limit 1\\.000 s \\(E-148 c\\)"},
+             {"pitstop", "no_ray_query", "the card offers no ray queries"},
+             {"chicane", "device_error", "no frame in the measuring window"},
+             {"finish", "no_timestamps", "pass konfetti without valid timestamps"}});
   ASSERT_EQ(card.passes.size(), 2u);
   EXPECT_EQ(card.passes[0].id, "scene_jet_compute");
   EXPECT_EQ(stages_, 1);
@@ -295,7 +296,8 @@ TEST_F(GpuSceneRunner, CardLevelFailuresDropEveryScene) {
     KartenAuftrag job = software_card();
     c.spoil(p, job);
     quorvalen::Run run;
-    run_scenes_with(job, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
+    run_scenes_with(
+        job, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
     ASSERT_TRUE(run.scenes.has_value());
     const SceneGpu& card = run.scenes->gpu.at(0);
     EXPECT_FALSE(card.prep_s.has_value());
@@ -317,7 +319,8 @@ TEST_F(GpuSceneRunner, DeviceWithoutTimestampsMeasuresNothing) {
   Buehne buehne = build_stage(*geraet, make_probe_car(), [] { return make_probe_track(); });
   WorldAssets assets;
   SzenenBausteine p = parts();
-  Messausgang outcome = measure_scene(MessAuftrag{*find_scene("burnout"), *geraet, buehne, assets, Einstellung{}, p.scene});
+  Messausgang outcome =
+      measure_scene(MessAuftrag{*find_scene("burnout"), *geraet, buehne, assets, Einstellung{}, p.scene});
   ASSERT_TRUE(std::holds_alternative<SzenenAusgang>(outcome));
   EXPECT_TRUE(std::holds_alternative<ausgang::KeineZeitstempel>(std::get<SzenenAusgang>(outcome)));
   EXPECT_EQ(built_on_.count("burnout"), 1u);  // built, then dropped
@@ -379,7 +382,8 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   };
   quorvalen::Run run;
   const size_t threads_before = process_threads();
-  run_scenes_with(PhysikAuftrag{}, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
+  run_scenes_with(
+      PhysikAuftrag{}, run, [this](const std::string& line) { log_.push_back(line); }, scenes_, p);
   EXPECT_EQ(process_threads(), threads_before);
 
   ASSERT_TRUE(run.scenes.has_value());

@@ -11,11 +11,11 @@
 
 #include "bench/stop_flag.h"
 #include "plattform/fatal.h"
-#include "szenen/geraet/szenen_geraet.h"
 #include "szenen/buehne/abschluss.h"
 #include "szenen/buehne/buehne.h"
 #include "szenen/buehne/buehnen_bild.h"
 #include "szenen/buehne/wagen_pose.h"
+#include "szenen/geraet/szenen_geraet.h"
 #include "szenen/geraet/szenen_pipeline.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/szene.h"
@@ -28,10 +28,10 @@ enum class Stoerung {
   LangsamesErstesBild,  // the timed first frame takes longer than a second
   KurzeSzene,           // ends before the measuring window
   Validierungsfehler,
-  GeraetZerstoert,      // destroys the device under the runner
+  GeraetZerstoert,  // destroys the device under the runner
   Ausnahme,
   FatalerFehler,
-  Anhalten,             // the user presses Stop
+  Anhalten,  // the user presses Stop
 };
 
 constexpr const char* TEST_SHADER = R"(
@@ -75,7 +75,8 @@ class TestSzene : public Szene {
 
   void record_frame(const Bildziel& ziel, float t) override {
     ++frame_;
-    if (frame_ == 2 && fault_ == Stoerung::LangsamesErstesBild) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    if (frame_ == 2 && fault_ == Stoerung::LangsamesErstesBild)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     if (frame_ == FAULT_FRAME) plant_fault(ziel.geraet);
     Buehne& buehne = ziel.buehne;
     fill_world_uniform(buehne, frame_at(t));
@@ -99,8 +100,10 @@ class TestSzene : public Szene {
  private:
   static Aufnahme frame_at(float t) {
     Aufnahme a;
+    // clang-format off
     a.wetter = Wetter{40, 125, 3, {1, 0.95f, 0.9f}, {0.15f, 0.35f, 0.75f}, {0.6f, 0.7f, 0.85f}, {0.2f, 0.2f, 0.2f},
                       {0.6f, 0.7f, 0.85f}, 0.0005f, 0, 0, 0.62f};
+    // clang-format on
     a.kamera = {{6, 2, 5}, {0, 0.7f, -1}, 50};
     a.kamera_vorher = a.kamera;
     a.zeit = t;

@@ -54,8 +54,13 @@ TEST(Flares, FlyFromTheirLaunchPointAndFallBrakedByTheAir) {
 TEST(Flares, BurnOnlyBetweenLaunchAndBurnTime) {
   const Fackel f = launch_flares()[3];
   const float brenndauer = f.v0[3];
-  const std::pair<float, float> faelle[] = {{-0.01f, 0}, {0, 0}, {0.025f, 0.5f}, {1.0f, 1}, {brenndauer - 0.275f, 0.5f},
-                                            {brenndauer, 0}, {brenndauer + 0.01f, 0}};
+  const std::pair<float, float> faelle[] = {{-0.01f, 0},
+                                            {0, 0},
+                                            {0.025f, 0.5f},
+                                            {1.0f, 1},
+                                            {brenndauer - 0.275f, 0.5f},
+                                            {brenndauer, 0},
+                                            {brenndauer + 0.01f, 0}};
   for (const auto& [alter, w] : faelle) EXPECT_NEAR(flare_lamp_weight(f, alter), w, 1e-4f) << alter;
   const Fackeln u = make_flares_uniform(5, launch_flares());
   EXPECT_EQ(u.zeit, (Vec4f{5, 16, 128, 0.9f}));
@@ -85,7 +90,8 @@ TEST(JetFrame, LampsInTheirOrder) {
     std::sort(hell.rbegin(), hell.rend());
     for (int i = 0; i < 2; ++i) {
       const Lampe& l = lampen[1 + i];
-      const auto slot = std::find_if(slots.begin(), slots.end(), [&](const Ausbruch& a) { return xyz(a.mitte) == xyz(l.ort); });
+      const auto slot =
+          std::find_if(slots.begin(), slots.end(), [&](const Ausbruch& a) { return xyz(a.mitte) == xyz(l.ort); });
       ASSERT_NE(slot, slots.end());
       EXPECT_NEAR(l.farbe[0], 400.0f * hell[i] * slot->farbe[0], 1e-3f);
       EXPECT_EQ(l.ort[3], 380.0f);

@@ -26,9 +26,8 @@ TEST(Fireworks, AtTheStartEveryBurstHasIgnitedWithinOneLifetime) {
     EXPECT_LE(slots[k].mitte[3], 0.0f) << k;
   }
   // The slots spread over the lifetime: one ignited in the last fifth of a second, one long ago.
-  const auto [jung, alt] = std::minmax_element(slots.begin(), slots.end(), [](const Ausbruch& a, const Ausbruch& b) {
-    return a.mitte[3] > b.mitte[3];
-  });
+  const auto [jung, alt] = std::minmax_element(
+      slots.begin(), slots.end(), [](const Ausbruch& a, const Ausbruch& b) { return a.mitte[3] > b.mitte[3]; });
   EXPECT_GT(jung->mitte[3], -0.2f);
   EXPECT_LT(alt->mitte[3], -2.3f);
 }
@@ -66,9 +65,14 @@ TEST(Fireworks, SlotsRelightOnTheirScheduleAndFreezeAfter5_2Seconds) {
 }
 
 TEST(Fireworks, BurstsLieBehindTheJetWithColoursOfThePalette) {
-  const std::array<std::array<float, 3>, 8> palette{{{1.0f, 0.12f, 0.08f}, {0.15f, 1.0f, 0.25f}, {0.2f, 0.35f, 1.0f},
-                                                     {0.75f, 0.25f, 1.0f}, {1.0f, 0.7f, 0.25f}, {0.95f, 0.95f, 1.0f},
-                                                     {1.0f, 0.35f, 0.05f}, {0.1f, 0.75f, 1.0f}}};
+  const std::array<std::array<float, 3>, 8> palette{{{1.0f, 0.12f, 0.08f},
+                                                     {0.15f, 1.0f, 0.25f},
+                                                     {0.2f, 0.35f, 1.0f},
+                                                     {0.75f, 0.25f, 1.0f},
+                                                     {1.0f, 0.7f, 0.25f},
+                                                     {0.95f, 0.95f, 1.0f},
+                                                     {1.0f, 0.35f, 0.05f},
+                                                     {0.1f, 0.75f, 1.0f}}};
   int weiden_frueh = 0, frueh = 0, weiden_spaet = 0, spaet = 0;
   for (float t = -30; t < 5.2f; t += 0.1f) {
     for (const Ausbruch& a : burst_slots(t)) {

@@ -72,7 +72,8 @@ TEST(JetFlight, PathAndAttitudeAtKnownTimes) {
 }
 
 TEST(JetFlight, AfterburnerRisesBetween3_5And4_1Seconds) {
-  const std::pair<float, float> faelle[] = {{-1, 0.35f}, {0, 0.35f}, {3.5f, 0.35f}, {3.8f, 0.675f}, {4.1f, 1.0f}, {8.4f, 1.0f}};
+  const std::pair<float, float> faelle[] = {{-1, 0.35f},    {0, 0.35f},   {3.5f, 0.35f},
+                                            {3.8f, 0.675f}, {4.1f, 1.0f}, {8.4f, 1.0f}};
   for (const auto& [t, a] : faelle) EXPECT_NEAR(afterburner_strength(t), a, 1e-4f) << t;
 }
 

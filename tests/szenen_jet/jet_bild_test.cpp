@@ -42,7 +42,8 @@ class JetOnSoftwareGpu : public SceneOnSoftwareGpu {
   // 32 x 32 linear colours of the stage's picture (2560 x 1440) from (x0, y0), rows from the top.
   std::vector<std::array<float, 3>> picture_crop(std::uint32_t x0, std::uint32_t y0) {
     const gpu::Device& device = *geraet_->device;
-    const gpu::Buffer lesen = device.create_buffer("ausschnitt", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, 32 * 32 * 8);
+    const gpu::Buffer lesen =
+        device.create_buffer("ausschnitt", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, 32 * 32 * 8);
     gpu::CommandEncoder encoder = device.create_encoder();
     WGPUTexelCopyTextureInfo quelle{};
     quelle.texture = buehne_->farbe.get();
@@ -59,7 +60,8 @@ class JetOnSoftwareGpu : public SceneOnSoftwareGpu {
     std::vector<std::array<float, 3>> farben;
     for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
       std::array<float, 3> c{};
-      for (int k = 0; k < 3; ++k) c[k] = half_to_float(static_cast<std::uint16_t>(bytes[i + 2 * k] | bytes[i + 2 * k + 1] << 8));
+      for (int k = 0; k < 3; ++k)
+        c[k] = half_to_float(static_cast<std::uint16_t>(bytes[i + 2 * k] | bytes[i + 2 * k + 1] << 8));
       farben.push_back(c);
     }
     return farben;

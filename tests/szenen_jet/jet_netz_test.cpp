@@ -58,7 +58,8 @@ TEST(JetMesh, LoftNormalsPointOutOfTheTube) {
 
 TEST(JetMesh, PlatesFaceOutEvenWhenSheared) {
   // The ventral fin: the normal is not perpendicular to the corner plane.
-  const std::array<Vec3, 4> ecken{Vec3{0.7f, -0.42f, -4.6f}, {0.98f, -0.98f, -5.7f}, {0.98f, -0.98f, -6.3f}, {0.72f, -0.48f, -6.25f}};
+  const std::array<Vec3, 4> ecken{
+      Vec3{0.7f, -0.42f, -4.6f}, {0.98f, -0.98f, -5.7f}, {0.98f, -0.98f, -6.3f}, {0.72f, -0.48f, -6.25f}};
   const Vec3 n{0.97014254f, -0.24253564f, 0};
   Netz netz;
   add_plate(netz, ecken, {0.05f, 0.03f, 0.03f, 0.05f}, n, M_JETLOGO_OBEN, M_JETLOGO_UNTEN, true);
@@ -73,7 +74,8 @@ TEST(JetMesh, PlatesFaceOutEvenWhenSheared) {
   for (std::size_t s = 8; s < 24; s += 4) {
     EXPECT_EQ(netz.ecken[s].material, M_JETLACK);
     EXPECT_NEAR(dot(netz.ecken[s].normale, n), 0.0f, 1e-6f);
-    const Vec3 seitenmitte = 0.25f * (netz.ecken[s].ort + netz.ecken[s + 1].ort + netz.ecken[s + 2].ort + netz.ecken[s + 3].ort);
+    const Vec3 seitenmitte =
+        0.25f * (netz.ecken[s].ort + netz.ecken[s + 1].ort + netz.ecken[s + 2].ort + netz.ecken[s + 3].ort);
     EXPECT_GT(dot(netz.ecken[s].normale, seitenmitte - mitte), 0.0f) << s;
     EXPECT_EQ(netz.ecken[s].uv, (Vec2{netz.ecken[s].ort.z, netz.ecken[s].ort.y}));
   }
@@ -86,7 +88,8 @@ TEST(JetMesh, ShapeMaterialsAndMarkers) {
   ASSERT_EQ(jet.indizes.size() % 3, 0u);
   for (std::uint32_t i : jet.indizes) ASSERT_LT(i, jet.ecken.size());
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-  const std::set<std::uint32_t> erlaubt{M_JETLACK, M_JETGLAS, M_DUESE, M_SCHWARZ, M_STAHL, M_JETLOGO_OBEN, M_JETLOGO_UNTEN, M_JETLICHT};
+  const std::set<std::uint32_t> erlaubt{M_JETLACK, M_JETGLAS,      M_DUESE,         M_SCHWARZ,
+                                        M_STAHL,   M_JETLOGO_OBEN, M_JETLOGO_UNTEN, M_JETLICHT};
   std::set<std::uint32_t> benutzt;
   for (const Ecke& e : jet.ecken) {
     lo = {std::min(lo.x, e.ort.x), std::min(lo.y, e.ort.y), std::min(lo.z, e.ort.z)};
@@ -100,8 +103,8 @@ TEST(JetMesh, ShapeMaterialsAndMarkers) {
     }
   }
   EXPECT_EQ(benutzt, erlaubt);
-  EXPECT_FLOAT_EQ(hi.z, 9.35f);   // the nose probe's tip
-  EXPECT_FLOAT_EQ(lo.z, -8.75f);  // the end of the nozzles
+  EXPECT_FLOAT_EQ(hi.z, 9.35f);     // the nose probe's tip
+  EXPECT_FLOAT_EQ(lo.z, -8.75f);    // the end of the nozzles
   EXPECT_NEAR(hi.x, 5.86f, 0.01f);  // wingtip light
   EXPECT_NEAR(-lo.x, hi.x, 1e-6f);
   EXPECT_NEAR(hi.y, 3.03f, 0.01f);  // fin-tip light

@@ -51,7 +51,8 @@ TEST(RestingGravel, NoStoneInsideTheTrapOrOnTheTrackSideOfTheRunOff) {
     const Vec3 p{k.position.x, k.position.y, k.position.z};
     const Vec3 f = in_trap_frame(p);
     // Jitter may move a stone next to the wall a little way over it.
-    const bool drinnen = std::abs(f.x) < t.trap_half_length - r - 0.02f && std::abs(f.y) < t.trap_half_width - r - 0.02f;
+    const bool drinnen =
+        std::abs(f.x) < t.trap_half_length - r - 0.02f && std::abs(f.y) < t.trap_half_width - r - 0.02f;
     ASSERT_FALSE(drinnen) << f.x << " " << f.y;
     const float dx = p.x - t.runoff_centre.x, dz = p.z - t.runoff_centre.z;
     ASSERT_GE(std::sqrt(dx * dx + dz * dz), t.runoff_radius);
@@ -160,8 +161,8 @@ class GravelBedOnGpu : public SceneOnSoftwareGpu {
 TEST_F(GravelBedOnGpu, TheStonesRestUntilTheCarEntersTheTrapAndFlyAfterwards) {
   Kiesbett szene(*geraet_, *buehne_, world(), reduced(0.05f));
   EXPECT_EQ(szene.szenen_info().name, "kiesbett");
-  EXPECT_EQ(szene.describe().rfind("koerner=" + std::to_string(szene.moving_stones()) + " teilschritte=2 radius_mm=", 0),
-            0u);
+  EXPECT_EQ(
+      szene.describe().rfind("koerner=" + std::to_string(szene.moving_stones()) + " teilschritte=2 radius_mm=", 0), 0u);
   EXPECT_GT(szene.resting_stones(), 0u);
 
   const float T = szene.slide_path().trap_time;

@@ -22,11 +22,11 @@ TEST(DriveProfile, InterpolatesByDistance) {
     float s;
     float x, curvature, speed, acceleration;
   } cases[] = {
-      {-1.0f, 0.0f, 0.0f, 10.0f, 3000.0f},       // before the start: sample 0
+      {-1.0f, 0.0f, 0.0f, 10.0f, 3000.0f},  // before the start: sample 0
       {0.0f, 0.0f, 0.0f, 10.0f, 3000.0f},
-      {0.025f, 0.025f, 0.25f, 15.0f, 3000.0f},   // acceleration from the two samples, not blended
-      {0.05f, 0.05f, 0.5f, 20.0f, 5000.0f},      // (n − 2) · 0.05: sample n − 2 exactly
-      {7.0f, 0.05f, 0.5f, 20.0f, 5000.0f},       // beyond the end likewise
+      {0.025f, 0.025f, 0.25f, 15.0f, 3000.0f},  // acceleration from the two samples, not blended
+      {0.05f, 0.05f, 0.5f, 20.0f, 5000.0f},     // (n − 2) · 0.05: sample n − 2 exactly
+      {7.0f, 0.05f, 0.5f, 20.0f, 5000.0f},      // beyond the end likewise
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.s);
@@ -65,11 +65,10 @@ TEST(SuspensionPose, InterpolatesBySimulatedTime) {
     float t;
     float a;  // the first value, i.e. the fractional sample index
   } cases[] = {
-      {-0.0005f, 1.0f},   // t ≤ 0: simulated time is t itself
-      {-1.0f, 0.0f},      // never before sample 0
-      {0.0f, 1.5f},
-      {0.001f, 2.5f},     // the speed script is 1 before 1 s
-      {10.0f, 4.0f},      // past the end: sample m − 2 plus at most one step
+      {-0.0005f, 1.0f},                  // t ≤ 0: simulated time is t itself
+      {-1.0f, 0.0f},                     // never before sample 0
+      {0.0f, 1.5f},     {0.001f, 2.5f},  // the speed script is 1 before 1 s
+      {10.0f, 4.0f},                     // past the end: sample m − 2 plus at most one step
   };
   for (const Case& c : cases) EXPECT_NEAR(suspension_pose_at(t, c.t).groups[0].x, c.a, 1e-4f) << c.t;
   EXPECT_NEAR(suspension_pose_at(t, 0.001f).groups[4].y, 5.0f, 2e-4f);

@@ -16,9 +16,9 @@ TEST(HashGrid, CellCoordinates) {
     float coordinate, size;
     int32_t cell;
   } cases[] = {
-      {-0.001f, 0.012f, -1}, {0.0f, 0.012f, 0},     {0.0119f, 0.012f, 0}, {0.012f, 0.012f, 1},
-      {-0.024f, 0.012f, -2}, {NAN, 0.012f, 0},      {inf, 0.012f, 0},     {1e30f, 0.012f, 2147483647},
-      {-1e30f, 0.012f, -2147483647 - 1},
+      {-0.001f, 0.012f, -1}, {0.0f, 0.012f, 0},           {0.0119f, 0.012f, 0},
+      {0.012f, 0.012f, 1},   {-0.024f, 0.012f, -2},       {NAN, 0.012f, 0},
+      {inf, 0.012f, 0},      {1e30f, 0.012f, 2147483647}, {-1e30f, 0.012f, -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(cell_of({c.coordinate, 0, 0}, c.size).x, c.cell) << c.coordinate;
 }

@@ -118,9 +118,9 @@ TEST(GravelStep, SpeedLimits) {
     float vy_after;     // NaN: not checked
     float speed_after;  // NaN: not checked
   } cases[] = {
-      {{0, 10, 0, 0}, 5.0f * 0.998f, NAN},       // rising faster than 5 m/s
-      {{30, 0, 0, 0}, NAN, 20.0f * 0.998f},      // faster than 20 m/s
-      {{0.01f, 0, 0, 0}, 0.0f, 0.0f},            // slower than 0.02 m/s stops (gravity included)
+      {{0, 10, 0, 0}, 5.0f * 0.998f, NAN},   // rising faster than 5 m/s
+      {{30, 0, 0, 0}, NAN, 20.0f * 0.998f},  // faster than 20 m/s
+      {{0.01f, 0, 0, 0}, 0.0f, 0.0f},        // slower than 0.02 m/s stops (gravity included)
   };
   for (const Case& c : cases) {
     const float height = c.velocity.x == 0.01f ? 0.026f - trap.depth : 5.0f;
@@ -276,6 +276,7 @@ TEST_F(GravelCar, TheBodyBoxPushesAStoneOntoTheFaceItCrossedLastElseOntoTheNeare
       {"crosses the leading side", {hw + 0.02f, 0.4f, 0}, {hw - 0.04f, 0.4f, 0}, {hw, 0.4f, 0}, plus_x},
       // Outside the side only in the earlier frame: a start taken in the current frame would
       // count as inside and go to the shallower front.
+      // clang-format off
       {"the side crossed wins over a shallower front", {hw + 0.5f * advance_, 0.4f, front - 0.02f},
        {hw - 0.1f, 0.4f, front - 0.02f}, {hw, 0.4f, front - 0.02f}, plus_x},
       {"of two faces crossed the one crossed last", {hw + 0.02f, top + 0.1f, 0}, {hw - 0.06f, top - 0.01f, 0},
@@ -284,6 +285,7 @@ TEST_F(GravelCar, TheBodyBoxPushesAStoneOntoTheFaceItCrossedLastElseOntoTheNeare
        {0, top, 0.5f}, up},
       {"inside from the start, near the side", {hw - 0.03f, 0.55f, 0.5f}, {hw - 0.03f, 0.55f, 0.5f},
        {hw, 0.55f, 0.5f}, plus_x},
+      // clang-format on
   };
   for (const Case& c : cases) check(c.what, c.from, c.to, c.at, c.n, 1.0f);
 }
@@ -298,6 +300,7 @@ TEST_F(GravelCar, AWheelPushesAStoneOutOfItsTyreSidewaysOrRadially) {
     Vec3 from, to, at, n;
     float weight;
   } cases[] = {
+      // clang-format off
       {"started beyond the outer face: back onto it", {a.x + face + 0.03f, a.y + 0.1f, a.z},
        {a.x + 0.12f, a.y + 0.1f, a.z}, {a.x + face, a.y + 0.1f, a.z}, {1, 0, 0}, 1.0f},
       {"deeper over the tread than into the side: out of the side it is on", {a.x + 0.12f, a.y + 0.05f, a.z},
@@ -306,6 +309,7 @@ TEST_F(GravelCar, AWheelPushesAStoneOutOfItsTyreSidewaysOrRadially) {
        {a.x, a.y + R + rw, a.z}, {0, 1, 0}, 0.6f},
       {"low behind a rear wheel: radially, lifted with 0.6 of the push", {rear.x, rear.y, rear.z - 0.4f},
        {rear.x, rear.y, rear.z - 0.31f}, {rear.x, rear.y, rear.z - R - rw}, {0, 0, -1}, 0.6f},
+      // clang-format on
   };
   for (const Case& c : cases) check(c.what, c.from, c.to, c.at, c.n, c.weight);
 }
@@ -313,7 +317,7 @@ TEST_F(GravelCar, AWheelPushesAStoneOutOfItsTyreSidewaysOrRadially) {
 TEST(GravelSpin, RollsAStoneByItsMovementOverItsRadius) {
   Kies k = with_stones({{0.0f, 0.0f, 0.0f, 0.05f}, {1.0f, 0.0f, 0.0f, 0.05f}}, {{}, {}});
   k.drawn[0] = {-0.05f * 3.14159265f / 2.0f, 0.0f, 0.0f, 0.05f};  // rolled a quarter turn along +x
-  k.drawn[1] = {1.0f, 0.5f, 0.000001f, 0.05f};  // moved only vertically and by less than 1e-5
+  k.drawn[1] = {1.0f, 0.5f, 0.000001f, 0.05f};                    // moved only vertically and by less than 1e-5
   gravel_stone_spin(k, 0, 2);
   // A quarter turn about −z: (0, 0, −sin 45°, cos 45°).
   EXPECT_NEAR(k.rotations[0].z, -std::sqrt(0.5f), 1e-6f);

@@ -49,7 +49,7 @@ TEST_F(SlidePathTest, YawProfile) {
     float t;
     float yaw;
   } cases[] = {
-      {0.0f, 0.0f}, {0.1f, 0.0f}, {0.9f, 0.0872665f}, {p.trap_time, 1.2217305f}, {p.rest_time, 1.6755162f},
+      {0.0f, 0.0f},         {0.1f, 0.0f}, {0.9f, 0.0872665f}, {p.trap_time, 1.2217305f}, {p.rest_time, 1.6755162f},
       {100.0f, 1.6755162f},
   };
   for (const Case& c : cases) EXPECT_NEAR(slide_yaw(p, c.t), c.yaw, 2e-6f) << "t " << c.t;
@@ -160,11 +160,10 @@ TEST(TrapRecord, TrackFieldsKeepTheirPlaceInTheSolversRecord) {
   t.runoff_width = 20;
   t.runoff_taper = 21;
   const TrapRecord r = trap_record(t);
-  const float fields[] = {r.centre_x,      r.base_height,   r.centre_z,     r.axis_x,       r.axis_y,
-                          r.axis_z,        r.half_length,   r.half_width,   r.depth,        r.bend_centre_x,
-                          r.unused,        r.bend_centre_z, r.bend_radius,  r.path_start_x, r.path_start_y,
-                          r.path_start_z,  r.edge_angle,    r.edge_start,   r.edge_end,     r.edge_height,
-                          r.edge_width};
+  const float fields[] = {r.centre_x,    r.base_height,  r.centre_z,     r.axis_x,        r.axis_y,     r.axis_z,
+                          r.half_length, r.half_width,   r.depth,        r.bend_centre_x, r.unused,     r.bend_centre_z,
+                          r.bend_radius, r.path_start_x, r.path_start_y, r.path_start_z,  r.edge_angle, r.edge_start,
+                          r.edge_end,    r.edge_height,  r.edge_width};
   static_assert(sizeof(TrapRecord) == sizeof(fields));
   for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i], static_cast<float>(i + 1)) << i;
 }

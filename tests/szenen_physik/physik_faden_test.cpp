@@ -60,7 +60,7 @@ TEST(PhysicsLink, TakingFramesKeepsTheNextOneAndLeavesLaterOnes) {
   EXPECT_EQ(current->frame, 4u);
   EXPECT_EQ(held->frame, 5u);
   ASSERT_EQ(link.queue.size(), 1u);  // 7 is two ahead: it waits
-  link.wanted = 6;  // the held frame becomes current, 7 is now the next one
+  link.wanted = 6;                   // the held frame becomes current, 7 is now the next one
   take_published_frames(link, current, held);
   EXPECT_EQ(current->frame, 5u);
   EXPECT_EQ(held->frame, 7u);
@@ -82,8 +82,8 @@ TEST(PackFluid, EntriesInTheCubeAroundThePodium) {
       {{p.x - 16, -0.5f, p.z - 26}, 0.0f, uint64_t{1} << 48},  // the cube's corner, density 0 drawn
       {{p.x, 15.5f, p.z - 10}, 4.0f, (32768ull | 32768ull << 16) | (32768ull | 32768ull << 16) << 32},
       {{p.x, 1, p.z}, 80.0f, 0xFFFFull << 48 | 53247ull << 32 | 3072ull << 16 | 32768},  // density capped
-      {{p.x, 31.5f, p.z}, 1.0f, 0},       // at the top face: outside
-      {{p.x - 16.001f, 1, p.z}, 1.0f, 0}, // left of the cube
+      {{p.x, 31.5f, p.z}, 1.0f, 0},                                                      // at the top face: outside
+      {{p.x - 16.001f, 1, p.z}, 1.0f, 0},                                                // left of the cube
       {{NAN, 1, p.z}, 1.0f, 0},
   };
   f.alive = std::size(cases);

@@ -88,7 +88,8 @@ TEST(Arbeiter, CallerSleepsWhileAWorkersLongChunkRuns) {
   // out of work and must wait for it.
   parallel_for(*pool, 64, [&](uint64_t, uint64_t) {
     if (std::this_thread::get_id() == caller) {
-      for (int i = 0; i < 10000 && !worker_started.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int i = 0; i < 10000 && !worker_started.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       worker_started = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -59,8 +59,7 @@ TEST(Checksum, PrintedForASecondProcess) {
 }
 
 TEST(Checksum, TheSameInASecondProcess) {
-  const std::string command = std::string(SECOND_RUN) +
-                              "=1 /proc/" + std::to_string(getpid()) +
+  const std::string command = std::string(SECOND_RUN) + "=1 /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=Checksum.PrintedForASecondProcess 2>&1";
   FILE* child = popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);

@@ -12,7 +12,8 @@
 namespace quorvalen {
 namespace {
 
-constexpr std::array<Vec3, RAEDER> PIVOTS{{{0.8f, 0.33f, 1.5f}, {-0.8f, 0.33f, 1.5f}, {0.8f, 0.35f, -1.4f}, {-0.8f, 0.35f, -1.4f}}};
+constexpr std::array<Vec3, RAEDER> PIVOTS{
+    {{0.8f, 0.33f, 1.5f}, {-0.8f, 0.33f, 1.5f}, {0.8f, 0.35f, -1.4f}, {-0.8f, 0.35f, -1.4f}}};
 
 // A drive along +x at 20 m/s, all wheels on the ground, nothing sliding.
 SuspensionTable straight_drive(std::size_t records) {
@@ -34,20 +35,37 @@ TEST(ChicaneSmoke, CloudsComeFromSlidingRearWheelsAndFromLandings) {
   };
   const Fall faelle[] = {
       {"no slide", [](SuspensionTable&) {}, 0},
-      {"slide below 0.15", [](SuspensionTable& t) { for (auto& s : t.samples) s.groups[4].w = 0.15f; }, 0},
+      {"slide below 0.15",
+       [](SuspensionTable& t) {
+         for (auto& s : t.samples) s.groups[4].w = 0.15f;
+       },
+       0},
       // 0.5 x 110 x 0.001 a record: 5.445 clouds per rear wheel over 99 records.
-      {"rear slide", [](SuspensionTable& t) { for (auto& s : t.samples) s.groups[4].w = 0.5f; }, 10},
+      {"rear slide",
+       [](SuspensionTable& t) {
+         for (auto& s : t.samples) s.groups[4].w = 0.5f;
+       },
+       10},
       {"rear slide, rear wheels in the air",
        [](SuspensionTable& t) {
          for (auto& s : t.samples) s.groups[4].w = 0.5f, s.groups[1].z = s.groups[1].w = 0;
        },
        0},
       {"front wheel lands after 40 ms",
-       [](SuspensionTable& t) { for (std::size_t i = 10; i < 50; ++i) t.samples[i].groups[1].x = 0; }, 5},
+       [](SuspensionTable& t) {
+         for (std::size_t i = 10; i < 50; ++i) t.samples[i].groups[1].x = 0;
+       },
+       5},
       {"front wheel lands after 20 ms",
-       [](SuspensionTable& t) { for (std::size_t i = 10; i < 30; ++i) t.samples[i].groups[1].x = 0; }, 0},
+       [](SuspensionTable& t) {
+         for (std::size_t i = 10; i < 30; ++i) t.samples[i].groups[1].x = 0;
+       },
+       0},
       {"all four land after 50 ms",
-       [](SuspensionTable& t) { for (std::size_t i = 10; i < 60; ++i) t.samples[i].groups[1] = {}; }, 20},
+       [](SuspensionTable& t) {
+         for (std::size_t i = 10; i < 60; ++i) t.samples[i].groups[1] = {};
+       },
+       20},
   };
   for (const Fall& f : faelle) {
     SuspensionTable t = straight_drive(100);
@@ -90,7 +108,7 @@ class ChicaneDrive : public ::testing::Test {
  protected:
   static const SchikaneAblauf& ablauf() {
     static const SchikaneAblauf a(SceneOnSoftwareGpu::world().suspension, SceneOnSoftwareGpu::world().car,
-                                 SceneOnSoftwareGpu::world().track);
+                                  SceneOnSoftwareGpu::world().track);
     return a;
   }
 };

@@ -99,8 +99,9 @@ TEST_F(ChampagneOnGpu, HiddenOrOutsideDropletsLeaveThePictureAsItIs) {
   };
   const Vec3 mitte = k.blickpunkt + Vec3{0, 0, -1.5f};
   // Under the ground in front of the camera; outside the packing cube (packed as 0).
-  const Fall faelle[] = {{"under the ground", line(Vec3{mitte.x - 0.3f, -0.3f, mitte.z}, Vec3{mitte.x + 0.3f, -0.3f, mitte.z})},
-                         {"outside the cube", line(mitte + Vec3{0, 0, -40}, mitte + Vec3{0.6f, 0, -40})}};
+  const Fall faelle[] = {
+      {"under the ground", line(Vec3{mitte.x - 0.3f, -0.3f, mitte.z}, Vec3{mitte.x + 0.3f, -0.3f, mitte.z})},
+      {"outside the cube", line(mitte + Vec3{0, 0, -40}, mitte + Vec3{0.6f, 0, -40})}};
   for (const Fall& f : faelle) {
     const std::vector<std::uint64_t> tropfen = packed(p, f.punkte);
     EXPECT_EQ(with_champagne(sekt, tropfen), ohne) << f.was;

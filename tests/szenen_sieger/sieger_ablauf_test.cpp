@@ -29,8 +29,9 @@ TEST(PodiumFrame, TheCameraStartsOnThePodiumAndSwingsDownToTheCar) {
     float v;
     Vec3 auge, ziel;
   };
-  for (const Fall f : {Fall{-1, {-3, 5.5f, 21}, {12.5f, 6.2f, 27.2f}}, Fall{0, {-3, 5.5f, 21}, {12.5f, 6.2f, 27.2f}},
-                       Fall{5.2f, {4.5f, 2.3f, 17.4f}, {12.8f, 1, 19.5f}}, Fall{9, {4.5f, 2.3f, 17.4f}, {12.8f, 1, 19.5f}}}) {
+  for (const Fall f :
+       {Fall{-1, {-3, 5.5f, 21}, {12.5f, 6.2f, 27.2f}}, Fall{0, {-3, 5.5f, 21}, {12.5f, 6.2f, 27.2f}},
+        Fall{5.2f, {4.5f, 2.3f, 17.4f}, {12.8f, 1, 19.5f}}, Fall{9, {4.5f, 2.3f, 17.4f}, {12.8f, 1, 19.5f}}}) {
     const Kamera k = podium_camera(P, f.v);
     expect_near(k.auge, f.auge, 1e-4f, "eye at " + std::to_string(f.v));
     expect_near(k.blickpunkt, f.ziel, 1e-4f, "target at " + std::to_string(f.v));
@@ -84,7 +85,8 @@ TEST(PodiumFrame, TheBottleStandsAlongItsAxisBehindTheHands) {
                            normalize_or(Vec3{-0.6f, 0.5f, 0.62f}, {})}) {
     const FlaschenStand f{{1, 2, 3}, achse};
     const Mat4 m = bottle_placement(f);
-    const std::string was = "axis " + std::to_string(achse.x) + " " + std::to_string(achse.y) + " " + std::to_string(achse.z);
+    const std::string was =
+        "axis " + std::to_string(achse.x) + " " + std::to_string(achse.y) + " " + std::to_string(achse.z);
     expect_near(column(m, 1), achse, 1e-6f, was);
     expect_near(column(m, 3), f.punkt - 0.11f * achse, 1e-6f, was);
     EXPECT_NEAR(length(column(m, 0)), 1, 1e-5f) << was;
@@ -109,7 +111,8 @@ TEST(PodiumFrame, TheCorksPopAtThePopAndFallOutOfSight) {
   };
   for (const Fall f : {Fall{0, 0.35f}, Fall{0, 0.85f}, Fall{1, 0.85f}, Fall{2, 1.35f}}) {
     const float s = f.u - 0.35f;
-    const Vec3 erwartet = knall.punkt + (0.02f + (13.0f + static_cast<float>(f.i)) * s) * knall.achse - Vec3{0, 4.905f * s * s, 0};
+    const Vec3 erwartet =
+        knall.punkt + (0.02f + (13.0f + static_cast<float>(f.i)) * s) * knall.achse - Vec3{0, 4.905f * s * s, 0};
     const Mat4 m = cork_placement(f.i, f.u, jetzt, knall);
     expect_near(column(m, 3), erwartet, 1e-4f, "cork " + std::to_string(f.i) + " at " + std::to_string(f.u));
     EXPECT_NEAR(length(column(m, 1)), 1, 1e-5f);

@@ -54,12 +54,14 @@ TEST_F(PodiumInTheWindow, TheFluidIsMeasuredIntoTheRecordThenShown) {
   };
   std::vector<std::string> log;
   quorvalen::Run run;
-  run_scenes_with(PhysikAuftrag{}, run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
+  run_scenes_with(
+      PhysikAuftrag{}, run, [&](const std::string& line) { log.push_back(line); }, scenes_, parts);
   if (stopper.joinable()) stopper.join();
 
   ASSERT_TRUE(run.scenes.has_value());
   const auto& cpu = run.scenes->cpu;
-  const auto podium = std::find_if(cpu.begin(), cpu.end(), [](const SceneCpu& e) { return e.id == "scene_podium_memory"; });
+  const auto podium =
+      std::find_if(cpu.begin(), cpu.end(), [](const SceneCpu& e) { return e.id == "scene_podium_memory"; });
   ASSERT_NE(podium, cpu.end()) << ::testing::PrintToString(log);
   EXPECT_EQ(podium->frames, 359u);
   EXPECT_GT(podium->physics_fps, 0);
@@ -70,7 +72,8 @@ TEST_F(PodiumInTheWindow, TheFluidIsMeasuredIntoTheRecordThenShown) {
 
   // Then shown: built by the factory, played to its end or cut short, never failing.
   EXPECT_EQ(shown_with.size(), 1u);
-  const auto zeigen = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("  ZEIGEN sieger bilder=", 0) == 0; });
+  const auto zeigen = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& l) { return l.rfind("  ZEIGEN sieger bilder=", 0) == 0; });
   EXPECT_NE(zeigen, log.end()) << ::testing::PrintToString(log);
   for (const std::string& zeile : log) {
     EXPECT_EQ(zeile.find("sieger beim Zeigen"), std::string::npos) << zeile;

@@ -18,7 +18,8 @@ const TrackLayout& track() {
 TrackLayout square_lap() {
   TrackLayout t;
   t.lap_length = 4;
-  for (int k = 0; k < 4; ++k) t.samples.push_back({{static_cast<float>(k), 0, 0}, {1, 0, 0}, {0, 0, -1}, static_cast<float>(k)});
+  for (int k = 0; k < 4; ++k)
+    t.samples.push_back({{static_cast<float>(k), 0, 0}, {1, 0, 0}, {0, 0, -1}, static_cast<float>(k)});
   return t;
 }
 
@@ -118,16 +119,16 @@ TEST(KerbHeight, FollowsTheProfiles) {
   struct Fall {
     float laengs, quer, height, tolerance;
   } cases[] = {
-      {5.2f, 0, 0, 0},                         // on the centre line
-      {5.2f, 6.0f, 0, 1e-6f},                  // the inner edge
+      {5.2f, 0, 0, 0},         // on the centre line
+      {5.2f, 6.0f, 0, 1e-6f},  // the inner edge
       {5.2f, 6.0f + 0.42f * 1.2f, 0.0498f, 2e-4f},
-      {5.2f, 7.2f, 0.010625f, 1e-5f},          // the outer edge
-      {5.2f, -6.504f, 0.0498f, 2e-4f},         // negative side, mirrored
-      {0.0f, 6.5f, 0, 0},                      // at the zone's start the ramp is 0
+      {5.2f, 7.2f, 0.010625f, 1e-5f},   // the outer edge
+      {5.2f, -6.504f, 0.0498f, 2e-4f},  // negative side, mirrored
+      {0.0f, 6.5f, 0, 0},               // at the zone's start the ramp is 0
       {10.0f, 6.5f, 0, 1e-7f},
-      {25.0f, -7.62f, 0.15f, 1e-5f},           // sausage kerb, middle
+      {25.0f, -7.62f, 0.15f, 1e-5f},  // sausage kerb, middle
       {20.0f, -7.62f, 0, 0},
-      {35.0f, 0, 0, 0},                        // gravel-trap zones add nothing
+      {35.0f, 0, 0, 0},  // gravel-trap zones add nothing
   };
   for (const Fall& c : cases) {
     EXPECT_NEAR(kerb_height_at(kerbs, c.laengs, c.quer), c.height, c.tolerance) << c.laengs << " " << c.quer;

@@ -56,7 +56,8 @@ TEST(TrackSection, LaysRowsAlongTheCentreLine) {
   EXPECT_EQ(netz.ecken[0].normale, (Vec3{0, 1, 0}));
 
   Netz road;
-  build_track_section(track(), road, 0, track().lap_length, -6, 6, 4, 1.0f, mat::M_ASPHALT, flat_surface, keep_every_cell);
+  build_track_section(track(), road, 0, track().lap_length, -6, 6, 4, 1.0f, mat::M_ASPHALT, flat_surface,
+                      keep_every_cell);
   const std::size_t rows = road.ecken.size() / 5;
   EXPECT_EQ(rows, 1407u);
   // The first and last rows lie on the same place, as separate vertices.

@@ -53,9 +53,11 @@ TEST(MipTexture, UploadsEveryLevelOfTheShrunkPicture) {
   // A 4096 x 4096 gradient kept at 2048: twelve levels; the last level must equal the
   // processor's own chain.
   std::vector<std::uint8_t> picture(4096u * 4096 * 4);
-  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i / 4) % 4096 / 16 + (i % 4) * 40);
+  for (std::size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<std::uint8_t>((i / 4) % 4096 / 16 + (i % 4) * 40);
   (*device)->push_error_scope(WGPUErrorFilter_Validation);
-  gpu::Texture texture = create_srgb_mip_texture((*device)->get(), (*device)->queue(), 4096, 4096, picture, 2048, "lack");
+  gpu::Texture texture =
+      create_srgb_mip_texture((*device)->get(), (*device)->queue(), 4096, 4096, picture, 2048, "lack");
   EXPECT_EQ(wgpu().wgpuTextureGetWidth(texture.get()), 2048u);
   EXPECT_EQ(wgpu().wgpuTextureGetMipLevelCount(texture.get()), 12u);
   EXPECT_EQ(wgpu().wgpuTextureGetFormat(texture.get()), WGPUTextureFormat_RGBA8UnormSrgb);

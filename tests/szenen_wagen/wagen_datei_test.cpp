@@ -124,7 +124,8 @@ std::vector<std::uint8_t> small_body(std::uint32_t materials = 2, std::uint32_t 
   texture.breite = texture.hoehe = 2;
   texture.palette[3] = 200;
   texture.indizes = {0, 1, 1, 0};
-  return wagenbau::pack_body(teile, std::vector<WagenMaterial>(materials), std::vector<WagenAnker>(anchors), {texture, texture});
+  return wagenbau::pack_body(teile, std::vector<WagenMaterial>(materials), std::vector<WagenAnker>(anchors),
+                             {texture, texture});
 }
 
 // Where the small body keeps its counts (two materials, one anchor, 27 vertices, 27 indices).
@@ -164,8 +165,10 @@ TEST(CarBody, RefusesDamagedCopiesWithTheirReason) {
       {"empty", [](auto& b) { b.clear(); }, "Daten des Wagens zu kurz"},
       {"ends inside the parts", [](auto& b) { b.resize(300); }, "Daten des Wagens zu kurz"},
       {"material count past the end", [](auto& b) { put_u32(b, 472, 0x7fffffff); }, "Daten des Wagens zu kurz"},
-      {"vertex count past the end", [](auto& b) { put_u32(b, VERTEX_COUNT_AT, 0xffffffff); }, "Daten des Wagens zu kurz"},
-      {"index count past the end", [](auto& b) { put_u32(b, VERTEX_COUNT_AT + 4, 0x40000000); }, "Daten des Wagens zu kurz"},
+      {"vertex count past the end", [](auto& b) { put_u32(b, VERTEX_COUNT_AT, 0xffffffff); },
+       "Daten des Wagens zu kurz"},
+      {"index count past the end", [](auto& b) { put_u32(b, VERTEX_COUNT_AT + 4, 0x40000000); },
+       "Daten des Wagens zu kurz"},
       {"part's vertices past the list", [](auto& b) { put_u32(b, 4 + 8 * 52 + 36, 26); },
        "Teil 8: seine Ecken 26 bis 29 reichen ueber die 27 Ecken hinaus"},
       {"part's indices past the list", [](auto& b) { put_u32(b, 4 + 3 * 52 + 48, 0xfffffff0); },
@@ -201,7 +204,8 @@ TEST(CarFile, RefusesABodyOfAnotherLengthOrABrokenStream) {
 
   const auto whole = embedded_car_file();
   const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 5000);
-  EXPECT_EQ(read_car_file(cut).fehler(), "wagen.bin laesst sich nicht entpacken: der Datenstrom bricht vor seinem Ende ab");
+  EXPECT_EQ(read_car_file(cut).fehler(),
+            "wagen.bin laesst sich nicht entpacken: der Datenstrom bricht vor seinem Ende ab");
   std::vector<std::uint8_t> garbled(whole.begin(), whole.end());
   garbled[12] ^= 0xff;
   EXPECT_EQ(read_car_file(garbled).fehler().rfind("wagen.bin laesst sich nicht entpacken: ", 0), 0u);
@@ -229,13 +233,22 @@ TEST(CarFile, RefusesAForeignHeaderOrABodyLargerThanACar) {
        },
        "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1000, -1000, -1000) bis (1000, 1000, 1000) m, "
        "erlaubt sind 4 m um seinen Drehpunkt"},
-      {"body 4.5 m long", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MAX_AT, {1, 1.5f, 4.5f}); },
+      {"body 4.5 m long", nullptr,
+       [](auto& b) {
+         put_vec3(b, BODY_BOX_MAX_AT, {1, 1.5f, 4.5f});
+       },
        "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1.017, 0.0148, -2.3975) bis (1, 1.5, 4.5) m, "
        "erlaubt sind 4 m um seinen Drehpunkt"},
-      {"body box without a number", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MIN_AT, {-1, std::numeric_limits<float>::quiet_NaN(), -2}); },
+      {"body box without a number", nullptr,
+       [](auto& b) {
+         put_vec3(b, BODY_BOX_MIN_AT, {-1, std::numeric_limits<float>::quiet_NaN(), -2});
+       },
        "der Aufbau ist nicht wagengross: sein Kasten reicht von (-1, NaN, -2) bis (1.017, 1.3792, 2.31) m, "
        "erlaubt sind 4 m um seinen Drehpunkt"},
-      {"body box inside out", nullptr, [](auto& b) { put_vec3(b, BODY_BOX_MIN_AT, {2, 0, -2}); },
+      {"body box inside out", nullptr,
+       [](auto& b) {
+         put_vec3(b, BODY_BOX_MIN_AT, {2, 0, -2});
+       },
        "der Aufbau ist nicht wagengross: sein Kasten reicht von (2, 0, -2) bis (1.017, 1.3792, 2.31) m, "
        "erlaubt sind 4 m um seinen Drehpunkt"},
   };

@@ -103,7 +103,8 @@ TEST(WorldAssets, TrackQueriesAgreeWithTheMesh) {
   EXPECT_TRUE(in_gravel_zone(t, t.trap_centre));
   const KerbZone& zone = t.kerbs[6];
   const TrackPosition centre = locate_on_track(t, t.trap_centre);
-  EXPECT_TRUE(centre.laengs >= zone.s_from && centre.laengs <= zone.s_to && centre.quer >= zone.q_from && centre.quer <= zone.q_to);
+  EXPECT_TRUE(centre.laengs >= zone.s_from && centre.laengs <= zone.s_to && centre.quer >= zone.q_from &&
+              centre.quer <= zone.q_to);
   // The fixed gravel leaves the stones' rectangle out, up to 6 cm.
   const Vec3 u = t.trap_axis, v{u.z, 0, -u.x};
   std::size_t gravel = 0, floor = 0;
@@ -111,7 +112,8 @@ TEST(WorldAssets, TrackQueriesAgreeWithTheMesh) {
     if (e.material != mat::M_KIES) continue;
     if (e.ort.y == -0.012f) {
       const Vec3 d = e.ort - t.trap_centre;
-      const bool inside = std::fabs(dot(d, u)) < t.trap_half_length - 0.06f - 1e-3f && std::fabs(dot(d, v)) < t.trap_half_width - 0.06f - 1e-3f;
+      const bool inside = std::fabs(dot(d, u)) < t.trap_half_length - 0.06f - 1e-3f &&
+                          std::fabs(dot(d, v)) < t.trap_half_width - 0.06f - 1e-3f;
       EXPECT_FALSE(inside);
       EXPECT_GE(e.uv.x, 0);
       EXPECT_LE(e.uv.x, 1);
@@ -199,7 +201,8 @@ TEST(ChicaneDrive, HitsTheKerbAtTheFixedSceneTime) {
   float q = 0;
   for (int i = 0; i < 1250; ++i) {
     const float t = (static_cast<float>(i) + 0.5f) * 0.002f;
-    q += 0.002f * (1 - 0.7f * smooth((t - 1) / 0.6f) + 0.4f * smooth((t - 4.6f) / 0.8f) + 0.3f * smooth((t - 3.6f) / 0.6f));
+    q += 0.002f *
+         (1 - 0.7f * smooth((t - 1) / 0.6f) + 0.4f * smooth((t - 4.6f) / 0.8f) + 0.3f * smooth((t - 3.6f) / 0.6f));
   }
   EXPECT_NEAR(q, 1.66f, 1e-3f);
   const SuspensionTable& table = *world().suspension;
@@ -211,7 +214,8 @@ TEST(ChicaneDrive, HitsTheKerbAtTheFixedSceneTime) {
   ASSERT_GT(hit, 1.0f);
   const auto first = static_cast<std::size_t>(hit / 0.001f);
   float highest = 0;
-  for (std::size_t i = first; i < first + 300 && i < table.samples.size(); ++i) highest = std::max(highest, table.samples[i].groups[3].x);
+  for (std::size_t i = first; i < first + 300 && i < table.samples.size(); ++i)
+    highest = std::max(highest, table.samples[i].groups[3].x);
   EXPECT_GT(highest, 0.05f);
   // Without kerbs the car never climbs one: hit time 0, offset -Q.
   TrackLayout flat = world().track;

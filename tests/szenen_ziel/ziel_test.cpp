@@ -21,7 +21,8 @@ TEST(FinishDrive, TheCarPassesTheLineAtTwoSecondsAndTheCameraTurnsToTheCarpet) {
   struct Fall {
     float t, wagen_x;
   };
-  for (const Fall f : {Fall{0, -34}, Fall{2, 0}, Fall{7, 85}}) EXPECT_NEAR(ablauf().car(f.t).aufbau[12], f.wagen_x, 1e-4f);
+  for (const Fall f : {Fall{0, -34}, Fall{2, 0}, Fall{7, 85}})
+    EXPECT_NEAR(ablauf().car(f.t).aufbau[12], f.wagen_x, 1e-4f);
   // Until 2.2 s the camera follows the point 1.5 m ahead of the car; from 3.4 s it looks at the
   // carpet behind it.
   EXPECT_NEAR(ablauf().camera(1).blickpunkt.x, 17 - 32.5f, 1e-4f);

@@ -72,8 +72,7 @@ TEST(AmdSource, OutOfRangeChosenSensorGivesNoValueWithoutFallingBack) {
   AmdChainOutcome outcome = sample_amd_chain(AmdChainKind::hwmon, AMD + "/pci/0000:0a:00.0");
   EXPECT_EQ(outcome.result, AmdChainOutcome::Result::empty);
   EXPECT_EQ(outcome.label, "amdgpu:-:edge");
-  EXPECT_EQ(sample_amd_chain(AmdChainKind::dpm, AMD + "/pci/0000:0a:00.0").result,
-            AmdChainOutcome::Result::missing);
+  EXPECT_EQ(sample_amd_chain(AmdChainKind::dpm, AMD + "/pci/0000:0a:00.0").result, AmdChainOutcome::Result::missing);
 }
 
 TEST(AmdSource, FailuresNameWhereOpeningStopped) {

@@ -27,8 +27,8 @@ TEST(NvmlSource, OpeningReadsFixedPropertiesOfEveryDevice) {
   EXPECT_EQ(failing.name, "");  // name call failed
   EXPECT_FALSE(failing.temp_threshold_c);
   EXPECT_EQ(failing.threshold_failure, "3");
-  EXPECT_FALSE(failing.max_clock_mhz);        // reported 0
-  EXPECT_EQ(failing.clock_offset_mhz, 7);      // offsets record failed: the VF offset stands in
+  EXPECT_FALSE(failing.max_clock_mhz);     // reported 0
+  EXPECT_EQ(failing.clock_offset_mhz, 7);  // offsets record failed: the VF offset stands in
   close_nvidia_part(*part);
 }
 
@@ -70,8 +70,8 @@ TEST(NvmlSource, OlderDriverWithoutOptionalEntryPoints) {
   auto readings = sample_nvml_device(*part);
   ASSERT_EQ(readings.size(), 1u);
   EXPECT_EQ(readings[0].throttle, (std::vector<std::string>{"power_limit"}));  // former name still read
-  EXPECT_EQ(readings[0].missing, (std::vector<MissingValue>{
-                                     {"power", "fehlt"}, {"power_limit", "fehlt"}, {"temp_threshold", "fehlt"}}));
+  EXPECT_EQ(readings[0].missing,
+            (std::vector<MissingValue>{{"power", "fehlt"}, {"power_limit", "fehlt"}, {"temp_threshold", "fehlt"}}));
   close_nvidia_part(*part);
 }
 

@@ -47,8 +47,7 @@ TEST(TelemetrySampler, StopRightAfterStartKeepsTheFirstRound) {
   EXPECT_EQ(t.gpu[2].source, "amdgpu:avg:edge");
   EXPECT_EQ(t.gpu[3].source, "amdgpu-dpm");
   for (const char* code : {"gpu.clock", "gpu.temp", "gpu.power", "gpu.throttle",
-                           "gpu.no_value:nvidia:clock=3;temp_threshold=3",
-                           "gpu.no_source:amd:hwmon=leer;dpm=fehlt"}) {
+                           "gpu.no_value:nvidia:clock=3;temp_threshold=3", "gpu.no_source:amd:hwmon=leer;dpm=fehlt"}) {
     EXPECT_NE(std::find(t.available.begin(), t.available.end(), code), t.available.end()) << code;
   }
 }

@@ -170,17 +170,19 @@ TelemetrySample gpu_reading(const char* vendor, std::optional<double> clock, std
 
 TEST(TelemetrySummary, DeviceNotesKeepOnlyKeysMissingInEverySample) {
   std::vector<DeviceSeries> gpu{
-      {"nv", {gpu_reading("nvidia", 1500, {{"power", "fehlt"}, {"power_limit", "fehlt"}, {"temp", "3"}}),
-              gpu_reading("nvidia", 1600, {{"power", "fehlt"}, {"power_limit", "999"}})}},
-      {"amd", {gpu_reading("amd", std::nullopt, {{"hwmon", "fehlt"}, {"dpm", "leer"}}),
-               gpu_reading("amd", std::nullopt, {{"hwmon", "fehlt"}, {"dpm", "leer"}})}},
+      {"nv",
+       {gpu_reading("nvidia", 1500, {{"power", "fehlt"}, {"power_limit", "fehlt"}, {"temp", "3"}}),
+        gpu_reading("nvidia", 1600, {{"power", "fehlt"}, {"power_limit", "999"}})}},
+      {"amd",
+       {gpu_reading("amd", std::nullopt, {{"hwmon", "fehlt"}, {"dpm", "leer"}}),
+        gpu_reading("amd", std::nullopt, {{"hwmon", "fehlt"}, {"dpm", "leer"}})}},
       {"?", {gpu_reading(nullptr, std::nullopt, {{"temp", "leer"}})}},
   };
   Telemetry t = summarize_telemetry({}, gpu, false);
   ASSERT_EQ(t.gpu.size(), 1u);  // cards without any value are dropped
-  EXPECT_EQ(t.available, (std::vector<std::string>{"gpu.clock", "gpu.no_value:nvidia:power=fehlt;power_limit=fehlt",
-                                                   "gpu.no_source:amd:hwmon=fehlt;dpm=leer",
-                                                   "gpu.no_source:?:temp=leer"}));
+  EXPECT_EQ(t.available,
+            (std::vector<std::string>{"gpu.clock", "gpu.no_value:nvidia:power=fehlt;power_limit=fehlt",
+                                      "gpu.no_source:amd:hwmon=fehlt;dpm=leer", "gpu.no_source:?:temp=leer"}));
   EXPECT_TRUE(t.incomplete);
   EXPECT_EQ(t.samples, 0u);
 }

@@ -37,9 +37,8 @@ inline void expect_golden(const Leinwand& canvas, const std::filesystem::path& g
 // Pictures with text hold only with the DejaVu files they were drawn with (fonts-dejavu-core
 // 2.37, pinned by the install script); another version draws other outlines.
 inline bool pinned_fonts() {
-  const std::pair<const char*, std::uintmax_t> files[] = {{"DejaVuSans.ttf", 759720},
-                                                          {"DejaVuSans-Bold.ttf", 708920},
-                                                          {"DejaVuSansMono.ttf", 343140}};
+  const std::pair<const char*, std::uintmax_t> files[] = {
+      {"DejaVuSans.ttf", 759720}, {"DejaVuSans-Bold.ttf", 708920}, {"DejaVuSansMono.ttf", 343140}};
   for (const auto& [file, size] : files) {
     std::error_code error;
     if (std::filesystem::file_size(std::filesystem::path("/usr/share/fonts/truetype/dejavu") / file, error) != size) {

@@ -78,12 +78,15 @@ TEST(HttpRequest, LimitsAndRepairsTheAnswerBody) {
   auto too_large = http_request("GET", server.base() + "/api/challenge", {}, std::nullopt);
   ASSERT_TRUE(std::holds_alternative<SendError>(too_large));
   EXPECT_FALSE(std::get<SendError>(too_large).permanent);
-  EXPECT_EQ(std::get<SendError>(too_large).text, "Antwort groesser als 65536 Byte — das ist nicht der erwartete Endpunkt");
+  EXPECT_EQ(std::get<SendError>(too_large).text,
+            "Antwort groesser als 65536 Byte — das ist nicht der erwartete Endpunkt");
 
   auto broken = http_request("GET", server.base() + "/api/challenge", {}, std::nullopt);
   ASSERT_TRUE(std::holds_alternative<HttpResponse>(broken));
   EXPECT_EQ(std::get<HttpResponse>(broken).status, 500);
-  EXPECT_EQ(std::get<HttpResponse>(broken).body, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(std::get<HttpResponse>(broken).body,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(HttpRequest, AServerThatTricklesItsAnswerIsLeftAtTheDeadline) {

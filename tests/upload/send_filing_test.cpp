@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "store/run_saving.h"
+#include "store/scratch_store.h"
 #include "store/store_folders.h"
 #include "upload/fake_server.h"
-#include "store/scratch_store.h"
 
 namespace quorvalen {
 namespace {
@@ -19,12 +19,14 @@ SendOutcome outcome_of(decltype(SendOutcome::kind) kind) { return SendOutcome{{}
 std::string describe(const FilingResult& result) {
   auto detail = [](const FilingDetail& d) -> std::string {
     if (std::holds_alternative<FilingRemoved>(d)) return "removed";
-    if (const auto* moved = std::get_if<FilingMovedTo>(&d)) return "moved to " + moved->path.parent_path().filename().string();
+    if (const auto* moved = std::get_if<FilingMovedTo>(&d))
+      return "moved to " + moved->path.parent_path().filename().string();
     return "error";
   };
   if (const auto* sent = std::get_if<SentFiled>(&result)) return "sent " + detail(sent->detail);
   if (const auto* refused = std::get_if<RefusedFiled>(&result)) return "refused " + detail(refused->detail);
-  if (const auto* removed = std::get_if<FailedRemoved>(&result)) return removed->error ? "failed error" : "failed removed";
+  if (const auto* removed = std::get_if<FailedRemoved>(&result))
+    return removed->error ? "failed error" : "failed removed";
   return "kept";
 }
 
@@ -52,7 +54,8 @@ TEST(FileSendOutcome, LocalStoreLetsRunsGoOnlyWhenTakenRefusedOrBroken) {
     EXPECT_EQ(fs::exists(token), c.files_stay) << c.name;
   }
   test_support::ScratchStore store;
-  EXPECT_EQ(describe(file_send_outcome(store.store() / "gone.json", outcome_of(SendSent{"R", "u", false}))), "sent removed");
+  EXPECT_EQ(describe(file_send_outcome(store.store() / "gone.json", outcome_of(SendSent{"R", "u", false}))),
+            "sent removed");
 }
 
 // Runs mode keeps its folder beside the test program; each case cleans up its own run.
@@ -83,7 +86,8 @@ TEST_F(RunsMode, SentRunsMoveToUploadedWithTheirToken) {
 TEST_F(RunsMode, RefusedRunsMoveToRejectedWithTheReasonAndWithoutToken) {
   auto saved = save_run(run);
   ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(describe(file_send_outcome(*saved, outcome_of(SendRefused{"version", "zu alt"}))), "refused moved to rejected");
+  EXPECT_EQ(describe(file_send_outcome(*saved, outcome_of(SendRefused{"version", "zu alt"}))),
+            "refused moved to rejected");
   EXPECT_TRUE(fs::exists(runs_dir() / "rejected" / (run.run_id + ".json")));
   EXPECT_EQ(test_support::read_text(runs_dir() / "rejected" / (run.run_id + ".reason.txt")),
             "version: zu alt\n\n"

@@ -7,8 +7,8 @@
 
 #include "store/run_files.h"
 #include "store/run_saving.h"
-#include "upload/fake_server.h"
 #include "store/scratch_store.h"
+#include "upload/fake_server.h"
 
 namespace quorvalen {
 namespace {
@@ -24,7 +24,8 @@ struct Upload {
 
 Upload upload(const fs::path& run_file, const std::string& base) {
   Upload result;
-  result.outcome = upload_run_file(run_file, [&](UploadPhase phase) { result.phases.push_back(phase); }, base);
+  result.outcome = upload_run_file(
+      run_file, [&](UploadPhase phase) { result.phases.push_back(phase); }, base);
   return result;
 }
 
@@ -41,11 +42,12 @@ std::string describe(const SendOutcome& outcome) {
   if (const auto* sent = std::get_if<SendSent>(&outcome.kind)) {
     return std::string("sent") + (sent->already_on_server ? " again" : "");
   }
-  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind)) return "refused " + refused->error + " / " + refused->reason;
+  if (const auto* refused = std::get_if<SendRefused>(&outcome.kind))
+    return "refused " + refused->error + " / " + refused->reason;
   if (const auto* task = std::get_if<SendNewTask>(&outcome.kind)) return "new task " + task->reason;
   const auto& failed = std::get<SendFailed>(outcome.kind);
-  return std::string("failed") + (failed.not_ready ? " not-ready" : "") + (failed.file_at_fault ? " at-fault" : "") + ": " +
-         failed.text;
+  return std::string("failed") + (failed.not_ready ? " not-ready" : "") + (failed.file_at_fault ? " at-fault" : "") +
+         ": " + failed.text;
 }
 
 TEST(UploadRunFile, SendsTheStoredTextWithItsTokenAndAProofTheServerAccepts) {
@@ -73,7 +75,8 @@ TEST(UploadRunFile, SendsTheStoredTextWithItsTokenAndAProofTheServerAccepts) {
             R"({"core":"cpu_mem_lat_1t","unit":"ns","raw":[85.5,1e-7,1.2345678901234568e+17]}])");
   std::string expected_body = stored;
   const std::string placeholder = "\"delete_token\": \"" + std::string(TOKEN_PLACEHOLDER) + "\"";
-  expected_body.replace(expected_body.find(placeholder), placeholder.size(), "\"delete_token\": \"" + run.delete_token + "\"");
+  expected_body.replace(expected_body.find(placeholder), placeholder.size(),
+                        "\"delete_token\": \"" + run.delete_token + "\"");
   EXPECT_EQ(sent[0].find("body")->as_string(), expected_body);
   EXPECT_EQ(sent[0].find("headers")->find("x-quorvalen-client")->as_string(), "1.1.2");
 }
@@ -85,15 +88,22 @@ TEST(UploadRunFile, ClassifiesTheSubmitAnswers) {
     std::vector<UploadPhase> phases;
   } cases[] = {
       {R"([{"status": 409}])", "refused http409 / HTTP 409 ohne Begruendung", {0, 1, 2, 3}},
-      {R"([{"status": 426, "body": {"error": "version", "reason": "zu alt"}}])", "refused version / zu alt", {0, 1, 2, 3}},
-      {R"([{"status": 400, "body": {"error": "", "reason": 5}}])", "refused http400 / HTTP 400 ohne Begruendung", {0, 1, 2, 3}},
+      {R"([{"status": 426, "body": {"error": "version", "reason": "zu alt"}}])",
+       "refused version / zu alt",
+       {0, 1, 2, 3}},
+      {R"([{"status": 400, "body": {"error": "", "reason": 5}}])",
+       "refused http400 / HTTP 400 ohne Begruendung",
+       {0, 1, 2, 3}},
       {R"([{"status": 503}])", "failed not-ready: HTTP 503 ohne Begruendung", {0, 1, 2, 3}},
       {R"([{"status": 429, "body": {"reason": "langsam"}}])", "failed not-ready: langsam", {0, 1, 2, 3}},
       {R"([{"status": 500, "body": {"reason": "kaputt"}}])", "failed: kaputt", {0, 1, 2, 3}},
       {R"([{"status": 302, "raw": "<html>"}])", "failed: HTTP 302 ohne Begruendung", {0, 1, 2, 3}},
-      {R"([{"status": 200, "body": {"run_id": "X", "url": ""}}])", "failed: Antwort ohne run_id oder url", {0, 1, 2, 3}},
+      {R"([{"status": 200, "body": {"run_id": "X", "url": ""}}])",
+       "failed: Antwort ohne run_id oder url",
+       {0, 1, 2, 3}},
       {R"([{"status": 428, "body": {"reason": "eins"}}, {"status": 428, "body": {"reason": "zwei"}}])",
-       "failed: Rechenaufgabe zweimal abgelehnt (eins; dann zwei)", {0, 1, 2, 3, 4, 1, 2, 3}},
+       "failed: Rechenaufgabe zweimal abgelehnt (eins; dann zwei)",
+       {0, 1, 2, 3, 4, 1, 2, 3}},
       {R"([{"status": 428}, null])", "sent", {0, 1, 2, 3, 4, 1, 2, 3}},
   };
   ScratchStore store;
@@ -128,7 +138,8 @@ TEST(UploadRunFile, TurnsTaskTroubleIntoANotReadyFailure) {
   } cases[] = {
       {R"({"status": 500})", "failed not-ready: /api/challenge antwortet mit HTTP 500 statt 200"},
       {R"({"status": 200, "raw": "nonce"})", "failed not-ready: /api/challenge antwortet kein JSON: "},
-      {R"({"status": 200, "body": {"nonce": "abc", "bits": 1}})", "failed not-ready: /api/challenge liefert keine 32 Hexzeichen als nonce"},
+      {R"({"status": 200, "body": {"nonce": "abc", "bits": 1}})",
+       "failed not-ready: /api/challenge liefert keine 32 Hexzeichen als nonce"},
       {R"({"status": 200, "body": {"nonce": "0123456789abcdef0123456789abcdeg", "bits": 1}})",
        "failed not-ready: /api/challenge liefert keine 32 Hexzeichen als nonce"},
       {R"({"status": 200, "body": {"nonce": "0123456789abcdef0123456789ABCDEF", "bits": 1.5}})",
@@ -174,10 +185,13 @@ TEST(UploadRunFile, PutsTheTokenIntoRunFilesOfEveryForm) {
     std::string expected_body;  // empty: not sent
   } cases[] = {
       {"compact placeholder, parsed and written back sorted",
-       R"({"run_id":"R","delete_token":"in the .token file next to this run","bench_version":23,)" + results + "}", true,
-       R"({"bench_version":23,"delete_token":")" + token + R"(","results":[{"core":"c","raw":[1.5],"unit":"ns"}],"run_id":"R"})"},
-      {"token inline, no side file", "{\"run_id\": \"R\", \"bench_version\": 23, \"delete_token\": \"" + token + "\", " + results + "}",
-       false, "{\"run_id\": \"R\", \"bench_version\": 23, \"delete_token\": \"" + token + "\", " + results + "}"},
+       R"({"run_id":"R","delete_token":"in the .token file next to this run","bench_version":23,)" + results + "}",
+       true,
+       R"({"bench_version":23,"delete_token":")" + token +
+           R"(","results":[{"core":"c","raw":[1.5],"unit":"ns"}],"run_id":"R"})"},
+      {"token inline, no side file",
+       "{\"run_id\": \"R\", \"bench_version\": 23, \"delete_token\": \"" + token + "\", " + results + "}", false,
+       "{\"run_id\": \"R\", \"bench_version\": 23, \"delete_token\": \"" + token + "\", " + results + "}"},
       {"placeholder without side file", "{\"delete_token\": \"in the .token file next to this run\"}", false, ""},
       {"inline token that is no id", "{\"delete_token\": \"a\\\"b\"}", false, ""},
   };

@@ -22,10 +22,12 @@ TEST(CleanReportText, WhitespaceAndControlCharacters) {
       {"", ""},
       {" \t\r\n  ", ""},
       {"a\tb\r\nc", "a b c"},
-      {"ab\u0085cd", "ab cd"},          // C1 control splits a word
+      {"ab\u0085cd", "ab cd"},  // C1 control splits a word
       {"ab\u009Bcd", "ab cd"},
       {"a\u00A0\u2003\u3000b", "a b"},  // Unicode white space collapses
-      {"\x7F" "x\x01y", "x y"},
+      {"\x7F"
+       "x\x01y",
+       "x y"},
       {"  vorne und hinten  ", "vorne und hinten"},
   };
   for (const Case& c : cases) EXPECT_EQ(clean_report_text(c.in), c.out) << c.in;
@@ -78,7 +80,9 @@ TEST(CleanReportText, CountsCharactersNotBytes) {
 }
 
 TEST(CleanReportText, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(clean_report_text("a\xFF" "b \xC3"), "a\uFFFDb \uFFFD");
+  EXPECT_EQ(clean_report_text("a\xFF"
+                              "b \xC3"),
+            "a\uFFFDb \uFFFD");
 }
 
 }  // namespace

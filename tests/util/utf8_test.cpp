@@ -12,10 +12,14 @@ TEST(Utf8, EncodesEachLengthAndReadsItBack) {
     std::string bytes;
   };
   const Case cases[] = {
-      {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},
-      {0x80, "\xC2\x80"},            {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"},       {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {U'\0', std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<uint32_t>(c.value));

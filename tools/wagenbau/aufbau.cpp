@@ -77,7 +77,8 @@ Vec3 shell_point(float a, float z) {
   const float bottom = curve(BOTTOM, z);
   const float waist = bottom + 0.6f * (shoulder - bottom);
   const std::vector<std::pair<float, float>> half = {
-      {0, top}, {0.42f, top + 0.004f}, {0.74f, shoulder}, {0.95f, shoulder - 0.06f}, {1.0f, waist}, {0.975f, bottom + 0.07f}, {0.90f, bottom}};
+      {0, top},      {0.42f, top + 0.004f},    {0.74f, shoulder}, {0.95f, shoulder - 0.06f},
+      {1.0f, waist}, {0.975f, bottom + 0.07f}, {0.90f, bottom}};
   const float b = std::fabs(a - 0.5f) * 2;
   const auto [xs, y0] = chain(half, b);
   const float x = (a < 0.5f ? -1.0f : 1.0f) * xs * w;
@@ -85,7 +86,8 @@ Vec3 shell_point(float a, float z) {
   // The wheel arches: everything outside the tub is lifted over the wheel.
   for (const Radkasten& r : ARCHES) {
     const float dz = z - r.z;
-    if (std::fabs(x) > ARCH_INNER_X && std::fabs(dz) < r.radius) y = std::max(y, r.y + std::sqrt(r.radius * r.radius - dz * dz));
+    if (std::fabs(x) > ARCH_INNER_X && std::fabs(dz) < r.radius)
+      y = std::max(y, r.y + std::sqrt(r.radius * r.radius - dz * dz));
   }
   return {x, y, z};
 }
@@ -131,9 +133,10 @@ void add_shell(Netz& netz, int around, int along, int splits) {
     const int last = along * (p + 1) / panels;
     const float v0 = static_cast<float>(first) / along;
     const float v1 = static_cast<float>(last) / along;
-    add_grid(netz, {around, last - first, false, true, true},
-             [&](float u, float v) { return shell_point(u, shell_z(v0 + (v1 - v0) * v)); },
-             [&](float u, float v) { return shell_uv(u, shell_z(v0 + (v1 - v0) * v)); }, stoff::LACK);
+    add_grid(
+        netz, {around, last - first, false, true, true},
+        [&](float u, float v) { return shell_point(u, shell_z(v0 + (v1 - v0) * v)); },
+        [&](float u, float v) { return shell_uv(u, shell_z(v0 + (v1 - v0) * v)); }, stoff::LACK);
   }
 }
 
@@ -150,13 +153,17 @@ void add_shell_ends(Netz& netz, int around) {
 
 // A patch that follows the shell 2 mm above it (vents, intakes).
 void add_shell_patch(Netz& netz, float a0, float a1, float z0, float z1, int nu, int nv, std::uint32_t material) {
-  add_grid(netz, {nu, nv, false, true, true},
-           [&](float u, float v) {
-             const float a = a0 + (a1 - a0) * u;
-             const float z = z0 + (z1 - z0) * v;
-             return lift_along_normal(shell_point(a, z), a, z, 0.002f);
-           },
-           [&](float u, float v) { return Vec2{u, v}; }, material);
+  add_grid(
+      netz, {nu, nv, false, true, true},
+      [&](float u, float v) {
+        const float a = a0 + (a1 - a0) * u;
+        const float z = z0 + (z1 - z0) * v;
+        return lift_along_normal(shell_point(a, z), a, z, 0.002f);
+      },
+      [&](float u, float v) {
+        return Vec2{u, v};
+      },
+      material);
 }
 
 const Knoten ROOF = {{-1.10f, 0.90f}, {-0.70f, 1.08f}, {-0.30f, 1.16f}, {0.10f, 1.17f},
@@ -170,15 +177,20 @@ Vec3 cabin_point(float c, float z) {
   const float base = shell_height_at(wb, z) - 0.012f;
   const float roof = std::max(curve(ROOF, z), base + 0.002f);
   const float wr = 0.52f * wb / 0.78f;
-  const std::vector<std::pair<float, float>> half = {
-      {0, roof}, {wr - 0.15f, roof - 0.006f}, {wr + 0.05f, roof - 0.07f}, {wb - 0.06f, base + 0.55f * (roof - base)}, {wb, base}};
+  const std::vector<std::pair<float, float>> half = {{0, roof},
+                                                     {wr - 0.15f, roof - 0.006f},
+                                                     {wr + 0.05f, roof - 0.07f},
+                                                     {wb - 0.06f, base + 0.55f * (roof - base)},
+                                                     {wb, base}};
   const float b = std::fabs(c - 0.5f) * 2;
   const auto [x, y] = chain(half, b);
   return {(c < 0.5f ? -1.0f : 1.0f) * x, y, z};
 }
 
 bool windscreen(float c, float z) { return z > 0.55f && c > 0.16f && c < 0.84f; }
-bool side_window(float c, float z) { return z > -0.50f && z < 0.45f && ((c > 0.06f && c < 0.24f) || (c > 0.76f && c < 0.94f)); }
+bool side_window(float c, float z) {
+  return z > -0.50f && z < 0.45f && ((c > 0.06f && c < 0.24f) || (c > 0.76f && c < 0.94f));
+}
 
 // The greenhouse: tiles of glass and paint, each tile its own grid.
 void add_cabin(Netz& netz, int around, int along) {
@@ -191,13 +203,14 @@ void add_cabin(Netz& netz, int around, int along) {
       const bool glass = windscreen(cm, zm) || side_window(cm, zm);
       const int nu = std::max(1, static_cast<int>(std::lround((c1 - c0) * around)));
       const int nv = std::max(1, static_cast<int>(std::lround((z1 - z0) / (CABIN_FRONT_Z - CABIN_REAR_Z) * along)));
-      add_grid(netz, {nu, nv, false, true, true},
-               [&](float u, float v) { return cabin_point(c0 + (c1 - c0) * u, z0 + (z1 - z0) * v); },
-               [&](float u, float v) {
-                 const float c = c0 + (c1 - c0) * u;
-                 return shell_uv(0.5f + (c - 0.5f) * 0.3f, z0 + (z1 - z0) * v);
-               },
-               glass ? stoff::SCHEIBE : stoff::LACK);
+      add_grid(
+          netz, {nu, nv, false, true, true},
+          [&](float u, float v) { return cabin_point(c0 + (c1 - c0) * u, z0 + (z1 - z0) * v); },
+          [&](float u, float v) {
+            const float c = c0 + (c1 - c0) * u;
+            return shell_uv(0.5f + (c - 0.5f) * 0.3f, z0 + (z1 - z0) * v);
+          },
+          glass ? stoff::SCHEIBE : stoff::LACK);
     }
   }
 }
@@ -211,7 +224,8 @@ constexpr float WING_TEXTURE_ROWS = 453.0f / 2048.0f;  // the chord on the textu
 
 float wing_thickness(float t) {
   const float chord = WING_LE_Z - WING_TE_Z;
-  return 5 * 0.12f * chord * (0.2969f * std::sqrt(t) - 0.126f * t - 0.3516f * t * t + 0.2843f * t * t * t - 0.1015f * t * t * t * t);
+  return 5 * 0.12f * chord *
+         (0.2969f * std::sqrt(t) - 0.126f * t - 0.3516f * t * t + 0.2843f * t * t * t - 0.1015f * t * t * t * t);
 }
 float wing_camber(float t) { return 0.05f * t * t; }
 
@@ -229,6 +243,7 @@ void add_wing(Netz& netz, int span_cells, int chord_cells) {
   auto chord_t = [](float v) { return 0.5f * (1 - std::cos(PI * v)); };  // denser at the nose
   auto z_at = [](float t) { return WING_LE_Z + (WING_TE_Z - WING_LE_Z) * t; };
   auto u_tex = [](float x) { return (WING_SPAN + 0.01f - x) / (2 * (WING_SPAN + 0.01f)); };
+  // clang-format off
   add_grid(netz, {span_cells, chord_cells},
            [&](float u, float v) {
              const float t = chord_t(v);
@@ -242,13 +257,15 @@ void add_wing(Netz& netz, int span_cells, int chord_cells) {
              return Vec3{-WING_SPAN + 2 * WING_SPAN * u, y0 + wing_camber(t) - wing_thickness(t), z_at(t)};
            },
            [&](float u, float) { return Vec2{u_tex(-WING_SPAN + 2 * WING_SPAN * u), 0.6f}; }, stoff::FLUEGEL);
+  // clang-format on
   // Gurney flap along the trailing edge, end plates, swan-neck mounts.
   const float te_y = y0 + wing_camber(1);
-  add_axis_box(netz, {-WING_SPAN, te_y - 0.004f, WING_TE_Z}, {WING_SPAN, te_y + 0.014f, WING_TE_Z + 0.003f}, stoff::SATIN);
+  add_axis_box(netz, {-WING_SPAN, te_y - 0.004f, WING_TE_Z}, {WING_SPAN, te_y + 0.014f, WING_TE_Z + 0.003f},
+               stoff::SATIN);
   for (const float s : {-1.0f, 1.0f}) {
     const float x0 = s * WING_SPAN, x1 = s * (WING_SPAN + 0.014f);
-    add_axis_box(netz, {std::min(x0, x1), y0 - 0.19f, WING_TE_Z}, {std::max(x0, x1), WING_TOP_Y + 0.0005f, WING_LE_Z + 0.06f},
-                 stoff::SATIN);
+    add_axis_box(netz, {std::min(x0, x1), y0 - 0.19f, WING_TE_Z},
+                 {std::max(x0, x1), WING_TOP_Y + 0.0005f, WING_LE_Z + 0.06f}, stoff::SATIN);
     const Vec3 foot{s * 0.32f, curve(TOP, -1.90f) - 0.01f, -1.90f};
     const Vec3 head{s * 0.32f, y0 - 0.005f, -2.16f};
     const Vec3 half = 0.5f * (head - foot);
@@ -262,13 +279,14 @@ void add_mirrors(Netz& netz) {
   for (const float s : {-1.0f, 1.0f}) {
     const Vec3 centre{s * 0.955f, 0.96f, 0.56f};
     const Vec3 radii{0.06f, 0.045f, 0.075f};
-    add_grid(netz, {24, 8, true, true, s > 0},
-             [&](float u, float v) {
-               const float alpha = 2 * PI * u, beta = 0.5f * PI * v;
-               return centre + Vec3{radii.x * std::cos(alpha) * std::sin(beta), radii.y * std::sin(alpha) * std::sin(beta),
-                                    radii.z * std::cos(beta)};
-             },
-             [](float, float) { return BLUE_FIELD; }, stoff::LACK);
+    add_grid(
+        netz, {24, 8, true, true, s > 0},
+        [&](float u, float v) {
+          const float alpha = 2 * PI * u, beta = 0.5f * PI * v;
+          return centre + Vec3{radii.x * std::cos(alpha) * std::sin(beta), radii.y * std::sin(alpha) * std::sin(beta),
+                               radii.z * std::cos(beta)};
+        },
+        [](float, float) { return BLUE_FIELD; }, stoff::LACK);
     std::vector<Vec3> rim;
     for (int i = 0; i < 24; ++i) {
       const float alpha = 2 * PI * static_cast<float>(i) / 24;
@@ -288,7 +306,9 @@ void add_headlights(Netz& netz) {
     const Vec3 anchor{s * 0.7995f, 0.658f, 1.8957f};
     const Vec3 out{0, 0.45f, 0.89f};
     add_ellipsoid(netz, anchor, {0.14f, 0.045f, 0.10f}, 8, 16, stoff::SCHWARZ);
-    for (const float dx : {-0.05f, 0.04f}) add_ellipsoid(netz, anchor + Vec3{s * dx, 0, 0} + 0.03f * out, {0.026f, 0.026f, 0.02f}, 8, 12, stoff::ABBLENDLICHT);
+    for (const float dx : {-0.05f, 0.04f})
+      add_ellipsoid(netz, anchor + Vec3{s * dx, 0, 0} + 0.03f * out, {0.026f, 0.026f, 0.02f}, 8, 12,
+                    stoff::ABBLENDLICHT);
     add_ellipsoid(netz, anchor + Vec3{s * -0.005f, 0.018f, -0.02f} + 0.03f * out, {0.11f, 0.007f, 0.012f}, 4, 16,
                   stoff::TAGFAHRLICHT);
     add_ellipsoid(netz, anchor + 0.012f * out, {0.15f, 0.05f, 0.11f}, 10, 20, stoff::LEUCHTENGLAS);
@@ -350,6 +370,7 @@ void add_arch_liners(Netz& netz) {
     for (const float s : {-1.0f, 1.0f}) {
       const float x0 = s * ARCH_INNER_X, x1 = s * 0.97f;
       const float a0 = -0.2f, a1 = PI + 0.2f;
+      // clang-format off
       add_grid(netz, {32, 2, false, true, s < 0},
                [&](float u, float v) {
                  const float phi = a0 + (a1 - a0) * u;
@@ -362,6 +383,7 @@ void add_arch_liners(Netz& netz) {
                  return Vec3{x0, r.y + v * r.radius * std::sin(phi), r.z + v * r.radius * std::cos(phi)};
                },
                [](float u, float v) { return Vec2{u, v}; }, stoff::SCHWARZ);
+      // clang-format on
     }
   }
 }
@@ -370,9 +392,15 @@ void add_arch_liners(Netz& netz) {
 // segments make up the body's remaining vertices and triangles.
 void add_floor(Netz& netz, int cells_x, int cells_z, const std::vector<int>& fasteners) {
   const float x0 = -ARCH_INNER_X, x1 = ARCH_INNER_X, z0 = -1.85f, z1 = 1.95f, y = 0.05f;
-  add_grid(netz, {cells_x, cells_z, false, true, true},
-           [&](float u, float v) { return Vec3{x0 + (x1 - x0) * u, y, z0 + (z1 - z0) * v}; },
-           [](float u, float v) { return Vec2{u, v}; }, stoff::KUNSTSTOFF);
+  add_grid(
+      netz, {cells_x, cells_z, false, true, true},
+      [&](float u, float v) {
+        return Vec3{x0 + (x1 - x0) * u, y, z0 + (z1 - z0) * v};
+      },
+      [](float u, float v) {
+        return Vec2{u, v};
+      },
+      stoff::KUNSTSTOFF);
   const int count = static_cast<int>(fasteners.size());
   const int columns = 8;
   for (int i = 0; i < count; ++i) {
@@ -423,7 +451,8 @@ void add_louvres(Netz& netz, float a0, float a1, float z0, float z1, int count, 
     const Vec3 left = lift_along_normal(shell_point(a0, z), a0, z, 0.004f);
     const Vec3 right = lift_along_normal(shell_point(a1, z), a1, z, 0.004f);
     const Vec3 half = 0.5f * (right - left);
-    add_box(netz, 0.5f * (left + right), half, {0, 0.004f, 0}, 0.0035f * normalize_or(cross(half, {0, 1, 0}), {0, 0, 1}), material);
+    add_box(netz, 0.5f * (left + right), half, {0, 0.004f, 0},
+            0.0035f * normalize_or(cross(half, {0, 1, 0}), {0, 0, 1}), material);
   }
 }
 
@@ -440,15 +469,18 @@ void add_fixed_parts(Netz& netz, int around) {
   add_tail(netz);
   add_front(netz);
   add_arch_liners(netz);
-  add_honeycomb(netz, {0, 0.30f, SHELL_NOSE_Z + 0.004f}, {1, 0, 0}, {0, 1, 0}, 1.20f, 0.16f, 0.012f, 0.01f, stoff::KUNSTSTOFF);
-  add_honeycomb(netz, {0, 0.55f, SHELL_TAIL_Z - 0.004f}, {-1, 0, 0}, {0, 1, 0}, 1.40f, 0.26f, 0.016f, 0.01f, stoff::KUNSTSTOFF);
+  add_honeycomb(netz, {0, 0.30f, SHELL_NOSE_Z + 0.004f}, {1, 0, 0}, {0, 1, 0}, 1.20f, 0.16f, 0.012f, 0.01f,
+                stoff::KUNSTSTOFF);
+  add_honeycomb(netz, {0, 0.55f, SHELL_TAIL_Z - 0.004f}, {-1, 0, 0}, {0, 1, 0}, 1.40f, 0.26f, 0.016f, 0.01f,
+                stoff::KUNSTSTOFF);
   add_louvres(netz, 0.40f, 0.46f, 1.45f, 1.75f, 14, stoff::SATIN);
   add_louvres(netz, 0.54f, 0.60f, 1.45f, 1.75f, 14, stoff::SATIN);
 }
 
 void clamp_to_box(Netz& netz, const Teilmass& mass) {
   for (Ecke& e : netz.ecken) {
-    e.ort = {std::clamp(e.ort.x, mass.kasten_min.x, mass.kasten_max.x), std::clamp(e.ort.y, mass.kasten_min.y, mass.kasten_max.y),
+    e.ort = {std::clamp(e.ort.x, mass.kasten_min.x, mass.kasten_max.x),
+             std::clamp(e.ort.y, mass.kasten_min.y, mass.kasten_max.y),
              std::clamp(e.ort.z, mass.kasten_min.z, mass.kasten_max.z)};
   }
 }

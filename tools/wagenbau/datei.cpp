@@ -117,7 +117,8 @@ std::vector<std::uint8_t> pack_body(const std::vector<Bauteil>& teile, const std
 Ergebnis<std::vector<std::uint8_t>> pack_file(const std::vector<std::uint8_t>& body) {
   uLongf packed_size = compressBound(static_cast<uLong>(body.size()));
   std::vector<std::uint8_t> out(CAR_FILE_HEADER_BYTES + packed_size);
-  const int code = compress2(out.data() + CAR_FILE_HEADER_BYTES, &packed_size, body.data(), static_cast<uLong>(body.size()), 9);
+  const int code =
+      compress2(out.data() + CAR_FILE_HEADER_BYTES, &packed_size, body.data(), static_cast<uLong>(body.size()), 9);
   if (code != Z_OK) return fehler(std::string("zlib packt den Wagen nicht: ") + zError(code));
   out.resize(CAR_FILE_HEADER_BYTES + packed_size);
   std::copy(CAR_FILE_MAGIC, CAR_FILE_MAGIC + 4, out.begin());

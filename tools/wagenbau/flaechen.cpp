@@ -73,8 +73,8 @@ void add_lathe(Netz& netz, const Drehteil& teil, std::uint32_t material) {
         const float phi = teil.phase + two_pi * static_cast<float>(i) / teil.segmente;
         const float c = std::cos(phi), s = std::sin(phi);
         const Vec3 n = normalize_or({teil.seite * q.nx, q.nr * c, q.nr * s}, UP);
-        netz.ecken.push_back({{teil.seite * q.x, q.r * c, q.r * s}, n, material,
-                              {static_cast<float>(i) / teil.segmente, q.x}});
+        netz.ecken.push_back(
+            {{teil.seite * q.x, q.r * c, q.r * s}, n, material, {static_cast<float>(i) / teil.segmente, q.x}});
       }
     }
     for (std::size_t k = 0; k + 1 < lauf.size(); ++k) {

@@ -14,11 +14,11 @@ using Flaeche = std::function<Vec3(float u, float v)>;
 using Abbildung = std::function<Vec2(float u, float v)>;
 
 struct Raster {
-  int nu = 1;            // cells along u
-  int nv = 1;            // cells along v
-  bool ring = false;     // u closes on itself; with a shared seam the last column is the first
-  bool naht = true;      // a closed ring keeps a separate seam column (one more vertex a row)
-  bool umdrehen = false; // front faces along -(dP/du x dP/dv)
+  int nu = 1;             // cells along u
+  int nv = 1;             // cells along v
+  bool ring = false;      // u closes on itself; with a shared seam the last column is the first
+  bool naht = true;       // a closed ring keeps a separate seam column (one more vertex a row)
+  bool umdrehen = false;  // front faces along -(dP/du x dP/dv)
 };
 
 // A grid of surface points f(i / nu, j / nv); normals from the neighbouring points, the front

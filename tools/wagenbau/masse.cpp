@@ -47,9 +47,12 @@ const std::vector<WagenAnker>& car_anchors() {
   const Vec3 forward_down{0, -0.0599f, 0.9982f};
   const Vec3 down{0, -1, 0};
   static const std::vector<WagenAnker> anchors = {
-      {{0.7995f, 0.658f, 1.8957f}, forward_down, 0},  {{-0.7995f, 0.658f, 1.8957f}, forward_down, 0},
-      {{0.45f, 0.76f, -2.2926f}, down, 1},           {{-0.45f, 0.76f, -2.2926f}, down, 1},
-      {{0.6f, 0.76f, -2.2839f}, down, 1},            {{-0.6f, 0.76f, -2.2839f}, down, 1},
+      {{0.7995f, 0.658f, 1.8957f}, forward_down, 0},
+      {{-0.7995f, 0.658f, 1.8957f}, forward_down, 0},
+      {{0.45f, 0.76f, -2.2926f}, down, 1},
+      {{-0.45f, 0.76f, -2.2926f}, down, 1},
+      {{0.6f, 0.76f, -2.2839f}, down, 1},
+      {{-0.6f, 0.76f, -2.2839f}, down, 1},
   };
   return anchors;
 }

@@ -20,21 +20,21 @@ inline constexpr std::uint32_t LEUCHTENGLAS = 4;  // headlight cover
 inline constexpr std::uint32_t FLUEGEL = 5;       // wing, texture "fluegel"
 inline constexpr std::uint32_t DUNKELGRAU = 6;
 inline constexpr std::uint32_t ORANGE = 7;
-inline constexpr std::uint32_t GUMMI = 8;         // black rubber trim
+inline constexpr std::uint32_t GUMMI = 8;  // black rubber trim
 inline constexpr std::uint32_t METALL = 9;
 inline constexpr std::uint32_t CHROM = 10;
-inline constexpr std::uint32_t SCHWARZ = 11;      // vents and grilles
-inline constexpr std::uint32_t ROT = 12;          // callipers and red details
+inline constexpr std::uint32_t SCHWARZ = 11;  // vents and grilles
+inline constexpr std::uint32_t ROT = 12;      // callipers and red details
 inline constexpr std::uint32_t BLAU = 13;
 inline constexpr std::uint32_t BREMSLICHT = 14;
-inline constexpr std::uint32_t RUECKGLAS = 15;    // dark red lens housing
+inline constexpr std::uint32_t RUECKGLAS = 15;  // dark red lens housing
 inline constexpr std::uint32_t RUECKLICHT = 16;
 inline constexpr std::uint32_t REGENLICHT = 17;
 inline constexpr std::uint32_t ABBLENDLICHT = 18;
 inline constexpr std::uint32_t TAGFAHRLICHT = 19;
 inline constexpr std::uint32_t REIFEN = 20;
 inline constexpr std::uint32_t FELGE = 21;
-inline constexpr std::uint32_t FELGE_HELL = 22;   // brake disc and centre lock
+inline constexpr std::uint32_t FELGE_HELL = 22;  // brake disc and centre lock
 }  // namespace stoff
 
 struct Teilmass {

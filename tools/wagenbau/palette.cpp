@@ -38,8 +38,8 @@ Kiste make_box(std::vector<Farbe> farben) {
 
 }  // namespace
 
-Ergebnis<Palettenbild> reduce_to_palette(std::uint32_t breite, std::uint32_t hoehe, const std::vector<std::uint32_t>& rgb,
-                                         int farben) {
+Ergebnis<Palettenbild> reduce_to_palette(std::uint32_t breite, std::uint32_t hoehe,
+                                         const std::vector<std::uint32_t>& rgb, int farben) {
   std::vector<std::uint32_t> counts(1u << 24, 0);
   for (const std::uint32_t p : rgb) ++counts[p];
   std::vector<Farbe> distinct;
@@ -47,7 +47,8 @@ Ergebnis<Palettenbild> reduce_to_palette(std::uint32_t breite, std::uint32_t hoe
     if (counts[c] != 0) distinct.push_back({c, counts[c]});
   }
   if (static_cast<int>(distinct.size()) < farben) {
-    return fehler("das Bild hat nur " + std::to_string(distinct.size()) + " Farben, gebraucht " + std::to_string(farben));
+    return fehler("das Bild hat nur " + std::to_string(distinct.size()) + " Farben, gebraucht " +
+                  std::to_string(farben));
   }
   std::vector<Kiste> kisten;
   kisten.push_back(make_box(std::move(distinct)));
@@ -55,7 +56,8 @@ Ergebnis<Palettenbild> reduce_to_palette(std::uint32_t breite, std::uint32_t hoe
     // The box with the widest channel range is split at its weighted median.
     std::size_t pick = 0;
     for (std::size_t i = 1; i < kisten.size(); ++i) {
-      if (kisten[i].farben.size() > 1 && (kisten[pick].farben.size() < 2 || kisten[i].range > kisten[pick].range)) pick = i;
+      if (kisten[i].farben.size() > 1 && (kisten[pick].farben.size() < 2 || kisten[i].range > kisten[pick].range))
+        pick = i;
     }
     Kiste k = std::move(kisten[pick]);
     const int c = k.widest;

@@ -66,9 +66,10 @@ std::vector<Profilpunkt> rim_profile(const Radmass& m) {
   const float w = m.felgenbreite, R = m.felgenradius;
   const float inner = -(m.reifen_innen - 0.010f);
   std::vector<Profilpunkt> p = {
-      {w - 0.030f, R - 0.034f}, {w - 0.012f, R - 0.022f}, {w, R - 0.010f},      {w - 0.002f, R - 0.003f},
-      {w - 0.008f, R},          {w - 0.020f, R - 0.012f}, {w - 0.040f, R - 0.030f}, {0.0f, R - 0.034f},
-      {inner + 0.030f, R - 0.034f}, {inner + 0.008f, R - 0.018f}, {inner, R - 0.004f}, {inner - 0.004f, R},
+      {w - 0.030f, R - 0.034f},     {w - 0.012f, R - 0.022f}, {w, R - 0.010f},
+      {w - 0.002f, R - 0.003f},     {w - 0.008f, R},          {w - 0.020f, R - 0.012f},
+      {w - 0.040f, R - 0.030f},     {0.0f, R - 0.034f},       {inner + 0.030f, R - 0.034f},
+      {inner + 0.008f, R - 0.018f}, {inner, R - 0.004f},      {inner - 0.004f, R},
   };
   profile_normals(p, 0, R - 0.060f);
   return p;
@@ -83,7 +84,8 @@ std::vector<std::vector<Profilpunkt>> split_profile(const std::vector<Profilpunk
   for (int k = 0; k < static_cast<int>(p.size()); ++k) {
     runs.back().push_back(p[k]);
     // Splits fall on evenly spread interior points.
-    if (k > 0 && k < segments && made < splits && (k * (splits + 1)) / segments != ((k - 1) * (splits + 1)) / segments) {
+    if (k > 0 && k < segments && made < splits &&
+        (k * (splits + 1)) / segments != ((k - 1) * (splits + 1)) / segments) {
       runs.push_back({p[k]});
       ++made;
     }
@@ -100,8 +102,8 @@ void add_spokes(Netz& netz, const Radmass& m) {
       const Vec3 around{0, -std::sin(phi), std::cos(phi)};
       const float mid = 0.5f * (0.07f + m.felgenradius - 0.034f);
       const float half_length = 0.5f * (m.felgenradius - 0.034f - 0.07f);
-      add_box(netz, Vec3{x, 0, 0} + mid * radial, {0.009f * m.seite, 0, 0}, half_length * radial, (0.011f * m.seite) * around,
-              stoff::FELGE);
+      add_box(netz, Vec3{x, 0, 0} + mid * radial, {0.009f * m.seite, 0, 0}, half_length * radial,
+              (0.011f * m.seite) * around, stoff::FELGE);
     }
   }
 }
@@ -118,7 +120,8 @@ void add_brake_disc(Netz& netz, const Radmass& m, bool seam) {
 
 void add_centre_lock(Netz& netz, const Radmass& m, int cap_segments, bool seam) {
   const float face = m.felgenbreite - 0.012f;
-  const std::vector<Profilpunkt> hexagon = {{face - 0.035f, 0.046f, 0, 1}, {face - 0.006f, 0.046f, 0, 1}, {face, 0.040f, 0.7f, 0.7f}};
+  const std::vector<Profilpunkt> hexagon = {
+      {face - 0.035f, 0.046f, 0, 1}, {face - 0.006f, 0.046f, 0, 1}, {face, 0.040f, 0.7f, 0.7f}};
   add_lathe(netz, {{hexagon}, 6, seam, m.seite, PI / 6}, stoff::FELGE_HELL);
   std::vector<Vec3> rim;
   for (int i = 0; i < cap_segments; ++i) {
@@ -165,7 +168,8 @@ Ergebnis<Netz> build_wheel(const Radmass& m) {
     for (int rs = 0; rs <= rim_rows - 2; ++rs) {
       for (int flags = 0; flags < 32; ++flags) {
         const Wahl w{ts, rs, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0, (flags & 16) != 0};
-        const long long extra = static_cast<long long>(ts) * (TYRE_SEGMENTS + w.tyre_seam) + (w.tyre_seam ? tyre_rows : 0) +
+        const long long extra = static_cast<long long>(ts) * (TYRE_SEGMENTS + w.tyre_seam) +
+                                (w.tyre_seam ? tyre_rows : 0) +
                                 static_cast<long long>(rs) * (RIM_SEGMENTS + w.rim_seam) + (w.rim_seam ? rim_rows : 0) +
                                 (w.ring_seam ? 2 : 0) + (w.disc_seam ? 8 : 0) + (w.nut_seam ? 3 : 0);
         if (base + extra != m.ecken) continue;
@@ -201,7 +205,12 @@ Netz build_calliper(float seite) {
       {seite < 0, [&](float u, float v) { return point(x0, r0 + (r1 - r0) * v, angle(u)); }},
   };
   for (const auto& face : faces) {
-    add_grid(netz, {k, 1, false, true, face.flip}, face.at, [](float u, float v) { return Vec2{u, v}; }, stoff::ROT);
+    add_grid(
+        netz, {k, 1, false, true, face.flip}, face.at,
+        [](float u, float v) {
+          return Vec2{u, v};
+        },
+        stoff::ROT);
   }
   // The two ends.
   for (const float u : {0.0f, 1.0f}) {
@@ -221,19 +230,22 @@ Netz build_calliper(float seite) {
   const Vec3 along{0, -std::sin(phi), std::cos(phi)};
   const Vec3 across{seite, 0, 0};
   const auto first = static_cast<std::uint32_t>(netz.ecken.size());
-  const Vec3 corners[3] = {base + 0.008f * across, base - 0.004f * across + 0.007f * along, base - 0.004f * across - 0.007f * along};
+  const Vec3 corners[3] = {base + 0.008f * across, base - 0.004f * across + 0.007f * along,
+                           base - 0.004f * across - 0.007f * along};
   for (int level = 0; level < 2; ++level) {
     for (const Vec3& c : corners) {
       const Vec3 p = c + (level == 0 ? 0.0f : 0.014f) * up;
       netz.ecken.push_back({p, normalize_or(p - base - 0.007f * up, up), stoff::ROT, {0, 0}});
     }
   }
-  const std::uint32_t tri[8][3] = {{0, 2, 1}, {3, 4, 5}, {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}};
+  const std::uint32_t tri[8][3] = {{0, 2, 1}, {3, 4, 5}, {0, 1, 4}, {0, 4, 3},
+                                   {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}};
   for (const auto& t : tri) {
     Vec3 a = netz.ecken[first + t[0]].ort, b = netz.ecken[first + t[1]].ort, c = netz.ecken[first + t[2]].ort;
     const Vec3 centre = base + 0.007f * up;
     const bool outward = dot(cross(b - a, c - a), a + b + c - 3.0f * centre) > 0;
-    netz.indizes.insert(netz.indizes.end(), {first + t[0], first + (outward ? t[1] : t[2]), first + (outward ? t[2] : t[1])});
+    netz.indizes.insert(netz.indizes.end(),
+                        {first + t[0], first + (outward ? t[1] : t[2]), first + (outward ? t[2] : t[1])});
   }
   return netz;
 }

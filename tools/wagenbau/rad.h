@@ -10,13 +10,13 @@
 namespace quorvalen::wagenbau {
 
 struct Radmass {
-  float seite = 1;           // +1 for a wheel on the +x side, -1 on the -x side
-  float reifenradius = 0;    // tread radius
-  float felgenbreite = 0;    // the rim's outer face from the wheel centre along the axle
-  float felgenradius = 0;    // the rim's outer radius
-  float reifen_aussen = 0;   // the tyre's outermost bulge, outer side
-  float reifen_innen = 0;    // and inner side
-  std::uint32_t ecken = 0;   // vertex count the wheel must have
+  float seite = 1;          // +1 for a wheel on the +x side, -1 on the -x side
+  float reifenradius = 0;   // tread radius
+  float felgenbreite = 0;   // the rim's outer face from the wheel centre along the axle
+  float felgenradius = 0;   // the rim's outer radius
+  float reifen_aussen = 0;  // the tyre's outermost bulge, outer side
+  float reifen_innen = 0;   // and inner side
+  std::uint32_t ecken = 0;  // vertex count the wheel must have
   std::uint32_t dreiecke = 0;
 };
 

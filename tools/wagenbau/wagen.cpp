@@ -30,8 +30,10 @@ Teilmass box_of(const Netz& netz, Vec3 drehpunkt) {
   m.drehpunkt = drehpunkt;
   m.kasten_min = m.kasten_max = netz.ecken.front().ort;
   for (const Ecke& e : netz.ecken) {
-    m.kasten_min = {std::min(m.kasten_min.x, e.ort.x), std::min(m.kasten_min.y, e.ort.y), std::min(m.kasten_min.z, e.ort.z)};
-    m.kasten_max = {std::max(m.kasten_max.x, e.ort.x), std::max(m.kasten_max.y, e.ort.y), std::max(m.kasten_max.z, e.ort.z)};
+    m.kasten_min = {std::min(m.kasten_min.x, e.ort.x), std::min(m.kasten_min.y, e.ort.y),
+                    std::min(m.kasten_min.z, e.ort.z)};
+    m.kasten_max = {std::max(m.kasten_max.x, e.ort.x), std::max(m.kasten_max.y, e.ort.y),
+                    std::max(m.kasten_max.z, e.ort.z)};
   }
   return m;
 }

@@ -5,8 +5,7 @@
 
 namespace quorvalen {
 
-std::vector<double> bucket_density(const std::vector<WeightedInterval>& intervals, double span,
-                                   uint64_t buckets) {
+std::vector<double> bucket_density(const std::vector<WeightedInterval>& intervals, double span, uint64_t buckets) {
   uint64_t count = std::max<uint64_t>(buckets, 1);
   std::vector<double> density(count, 0.0);
   if (!(span > 0)) {

@@ -14,7 +14,6 @@ struct WeightedInterval {
 
 // B' = max(buckets, 1) buckets over [0, span] (span ≤ 0: the largest end); an interval of no
 // length puts its whole weight into the bucket holding its start.
-std::vector<double> bucket_density(const std::vector<WeightedInterval>& intervals, double span,
-                                   uint64_t buckets);
+std::vector<double> bucket_density(const std::vector<WeightedInterval>& intervals, double span, uint64_t buckets);
 
 }  // namespace quorvalen

@@ -38,7 +38,9 @@ double mean_of(const std::vector<double>& values) {
 }
 
 // The machine's core groups as far as the process may run on them.
-CpuTopology measured_groups(const CpuMachine& machine) { return narrow_cpu_topology(machine.topology(), machine.allowed); }
+CpuTopology measured_groups(const CpuMachine& machine) {
+  return narrow_cpu_topology(machine.topology(), machine.allowed);
+}
 
 uint64_t usable_processors(const CpuMachine& machine) { return std::max<uint64_t>(machine.allowed.size(), 1); }
 
@@ -49,8 +51,8 @@ void note_processor_mask(const CpuMachine& machine, const LogCallback& log) {
   if (usable >= machine.logical_processors) return;
   const std::string share = std::to_string(usable) + " von " + std::to_string(machine.logical_processors);
   log("Prozessormaske: der Lauf darf " + share + " logischen Prozessoren nutzen und misst nur auf diesen");
-  note_dropped_core("prozessormaske", "der Lauf durfte " + share +
-                                          " logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen");
+  note_dropped_core("prozessormaske",
+                    "der Lauf durfte " + share + " logischen Prozessoren nutzen - die CPU-Kerne liefen nur auf diesen");
 }
 
 std::optional<AffinityGuard> bind_to_group(const CoreGroup& group) {
@@ -68,7 +70,9 @@ void announce_step(std::string_view kernel_name, const std::string& step_id) {
 }
 
 // One background-load thread: the integer kernel, seeded apart from the other threads.
-double run_precheck_worker(uint64_t index, Dauer dauer) { return integer_probe_rate(time_seed() ^ (index << 32), dauer); }
+double run_precheck_worker(uint64_t index, Dauer dauer) {
+  return integer_probe_rate(time_seed() ^ (index << 32), dauer);
+}
 
 double measure_background_load(const CpuMachine& machine, const LogCallback& log) {
   const uint64_t n = usable_processors(machine);
@@ -84,9 +88,7 @@ double measure_background_load(const CpuMachine& machine, const LogCallback& log
   std::vector<double> rates(n, 0.0);
   std::vector<std::thread> threads;
   for (uint64_t i = 0; i < n; ++i) {
-    threads.emplace_back([&rates, i] {
-      run_thread_body([&] { rates[i] = run_precheck_worker(i, PROBE_DAUER); });
-    });
+    threads.emplace_back([&rates, i] { run_thread_body([&] { rates[i] = run_precheck_worker(i, PROBE_DAUER); }); });
   }
   for (std::thread& t : threads) t.join();
   double all = 0;

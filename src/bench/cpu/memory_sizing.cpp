@@ -53,8 +53,8 @@ std::vector<BufferShare> group_shares(const std::vector<PlanGroup>& groups) {
 uint64_t bandwidth_bytes(const std::vector<BufferShare>& shares) {
   uint64_t per_thread = 0;
   for (const BufferShare& share : shares) {
-    per_thread = std::max(per_thread, divide_rounding_up(saturating_multiply(MEMORY_CACHE_FACTOR, share.l3_bytes),
-                                                         share.threads));
+    per_thread = std::max(per_thread,
+                          divide_rounding_up(saturating_multiply(MEMORY_CACHE_FACTOR, share.l3_bytes), share.threads));
   }
   return saturating_multiply(per_thread, total_threads(shares));
 }

@@ -191,7 +191,8 @@ StageOutcome run_pinned_threads(const StageKernelMaker& make, const std::vector<
   if (limits) {
     auto [earliest, latest] = std::minmax_element(runs.begin(), runs.end(),
                                                   [](const auto& a, const auto& b) { return a->started < b->started; });
-    Dauer spread = std::max(Dauer::zero(), std::chrono::duration_cast<Dauer>((*latest)->started - (*earliest)->started));
+    Dauer spread =
+        std::max(Dauer::zero(), std::chrono::duration_cast<Dauer>((*latest)->started - (*earliest)->started));
     if (spread > limits->spaet) return StageFailure{StageFailure::SpaetAngelaufen, spread};
     std::vector<std::vector<double>> values;
     for (const auto& r : runs) values.push_back(r->values);

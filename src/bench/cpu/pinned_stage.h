@@ -15,8 +15,8 @@
 namespace quorvalen {
 
 struct StageLimits {
-  double stillstand = 0.01;  // largest share of the throughput lost to stalled threads
-  double rauschen = 0.03;    // a segment below (1 − rauschen) of its reference counts as stalled
+  double stillstand = 0.01;                      // largest share of the throughput lost to stalled threads
+  double rauschen = 0.03;                        // a segment below (1 − rauschen) of its reference counts as stalled
   Dauer anlauf = std::chrono::seconds(1);        // wait at a start line for the others
   Dauer spaet = std::chrono::milliseconds(100);  // largest spread of the measuring starts
 };
@@ -30,8 +30,8 @@ struct StageResult {
 struct StageFailure {
   enum Kind : uint8_t { Verweigert = 0, NichtAngelaufen = 1, SpaetAngelaufen = 2, Stillstand = 3 };
   Kind kind = Verweigert;
-  Dauer spread{};          // SpaetAngelaufen
-  double lost_share = 0;   // Stillstand
+  Dauer spread{};         // SpaetAngelaufen
+  double lost_share = 0;  // Stillstand
   uint64_t worst_thread = 0;
 };
 

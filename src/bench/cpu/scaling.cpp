@@ -171,7 +171,8 @@ std::optional<Scaling> measure_scaling(const Geruest& geruest, uint64_t max_thre
   } else {
     log("  gebunden: " + order->text);
     for (uint64_t c : counts) {
-      StageOutcome outcome = run_pinned_threads(maker, first_slots(*order, c), geruest.dauer, geruest.abschnitte, limits);
+      StageOutcome outcome =
+          run_pinned_threads(maker, first_slots(*order, c), geruest.dauer, geruest.abschnitte, limits);
       if (auto* failure = std::get_if<StageFailure>(&outcome)) {
         log("  " + std::to_string(c) + " Threads: " + stage_failure_text(*failure) +
             " - die Stufe wird gebunden wiederholt");
@@ -191,8 +192,8 @@ std::optional<Scaling> measure_scaling(const Geruest& geruest, uint64_t max_thre
 
   if (unbound_key) {
     for (uint64_t c : counts) {
-      StageOutcome outcome = run_pinned_threads(maker, std::vector<std::optional<PlannedProcessor>>(c),
-                                                geruest.dauer, geruest.abschnitte, std::nullopt);
+      StageOutcome outcome = run_pinned_threads(maker, std::vector<std::optional<PlannedProcessor>>(c), geruest.dauer,
+                                                geruest.abschnitte, std::nullopt);
       if (auto* failure = std::get_if<StageFailure>(&outcome)) {
         log("  " + std::to_string(c) + " Threads: " + stage_failure_text(*failure) + " - kein Wert");
         continue;

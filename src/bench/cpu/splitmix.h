@@ -23,9 +23,7 @@ class Splitmix64 {
   }
 
   // A number below n: the high 64 bits of the 128-bit product of an output and n.
-  uint64_t below(uint64_t n) {
-    return static_cast<uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64);
-  }
+  uint64_t below(uint64_t n) { return static_cast<uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64); }
 
  private:
   uint64_t state_;

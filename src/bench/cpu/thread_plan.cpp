@@ -26,9 +26,8 @@ ThreadPlan plan_thread_placement(uint64_t threads, const CpuTopology& topology) 
   if (topology.empty()) return plan;
   std::vector<const CoreGroup*> by_cache;
   for (const CoreGroup& group : topology) by_cache.push_back(&group);
-  std::stable_sort(by_cache.begin(), by_cache.end(), [](const CoreGroup* a, const CoreGroup* b) {
-    return a->l3_kb.value_or(0) > b->l3_kb.value_or(0);
-  });
+  std::stable_sort(by_cache.begin(), by_cache.end(),
+                   [](const CoreGroup* a, const CoreGroup* b) { return a->l3_kb.value_or(0) > b->l3_kb.value_or(0); });
   uint64_t k = std::min<uint64_t>(t, by_cache.size());
   for (uint64_t i = 0; i < k; ++i) {
     const CoreGroup& group = *by_cache[i];
@@ -39,16 +38,15 @@ ThreadPlan plan_thread_placement(uint64_t threads, const CpuTopology& topology) 
   return plan;
 }
 
-std::optional<AffinityGuard> pin_to_slot(const std::optional<PlannedProcessor>& slot,
-                                         std::atomic<uint64_t>* refusals) {
+std::optional<AffinityGuard> pin_to_slot(const std::optional<PlannedProcessor>& slot, std::atomic<uint64_t>* refusals) {
   if (!slot) return std::nullopt;
   auto guard = bind_current_thread(slot->group, slot->number);
   if (!guard && refusals) refusals->fetch_add(1);
   return guard;
 }
 
-std::optional<std::string> placement_variant(const ThreadPlan& plan,
-                                             const std::optional<std::string>& inner, uint64_t refusals) {
+std::optional<std::string> placement_variant(const ThreadPlan& plan, const std::optional<std::string>& inner,
+                                             uint64_t refusals) {
   if (plan.reason == PLAN_NOT_PLACED && refusals == 0) return inner;
   std::string placement = placement_text(plan);
   if (refusals > 0) placement += ",verweigert=" + std::to_string(refusals);

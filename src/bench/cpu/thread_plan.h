@@ -37,12 +37,11 @@ ThreadPlan plan_thread_placement(uint64_t threads, const CpuTopology& topology);
 
 // Pins the calling thread to its slot. An empty slot stays unpinned and counts nothing; a
 // refused pin adds one to `refusals` (when given) and the thread runs where it is.
-std::optional<AffinityGuard> pin_to_slot(const std::optional<PlannedProcessor>& slot,
-                                         std::atomic<uint64_t>* refusals);
+std::optional<AffinityGuard> pin_to_slot(const std::optional<PlannedProcessor>& slot, std::atomic<uint64_t>* refusals);
 
 // The variant text of a multi-thread kernel: the inner variant unchanged when the plan places no
 // thread by design and nothing was refused, else "{inner}@{placement}[,verweigert={n}]".
-std::optional<std::string> placement_variant(const ThreadPlan& plan,
-                                             const std::optional<std::string>& inner, uint64_t refusals);
+std::optional<std::string> placement_variant(const ThreadPlan& plan, const std::optional<std::string>& inner,
+                                             uint64_t refusals);
 
 }  // namespace quorvalen

@@ -33,7 +33,8 @@ Ergebnis<Kalibrierung> calibrate(CalibrationTarget& target, uint32_t full, uint3
   for (int reduction = 0; reduction < 2; ++reduction) {
     if (!(t > LONGEST_DISPATCH_S) || !std::isfinite(t) || k.size == 0) break;
     double wanted = std::floor(static_cast<double>(k.size) * (DISPATCH_AIM_S / t));
-    uint32_t smaller = static_cast<uint32_t>(std::clamp(wanted, static_cast<double>(minimum), static_cast<double>(full)));
+    uint32_t smaller =
+        static_cast<uint32_t>(std::clamp(wanted, static_cast<double>(minimum), static_cast<double>(full)));
     if (smaller >= k.size) break;
     QV_VERSUCHE(target.rebuild(smaller));
     t = target.time_submission(1);
@@ -60,8 +61,7 @@ Ergebnis<Kalibrierung> calibrate(CalibrationTarget& target, uint32_t full, uint3
     k.adjustment = std::to_string(k.size) + " statt " + std::to_string(full) +
                    " Wiederholungen je Dispatch - die Karte braucht fuer die volle Zahl mehr als 100 ms";
   }
-  if (o > LONGEST_DISPATCH_S)
-    k.notes.push_back({o, k.per_submit, minimum == full ? "unteilbar" : "dispatch"});
+  if (o > LONGEST_DISPATCH_S) k.notes.push_back({o, k.per_submit, minimum == full ? "unteilbar" : "dispatch"});
   return k;
 }
 

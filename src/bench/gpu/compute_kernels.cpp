@@ -48,7 +48,8 @@ Ergebnis<KernBox> build_compute_row(const LaborKarte& card, const GpuKernelRow& 
 Status check_compute_card(const LaborKarte& card, uint32_t storage_buffers) {
   if ((card.capability_flags & CAPABILITY_COMPUTE_SHADERS) == 0) return fehler("die Karte meldet keine Rechen-Shader");
   if (card.limits.maxStorageBuffersPerShaderStage < storage_buffers)
-    return fehler("der Kern braucht " + std::to_string(storage_buffers) + " Speicherpuffer je Stufe, die Karte bietet " +
+    return fehler("der Kern braucht " + std::to_string(storage_buffers) +
+                  " Speicherpuffer je Stufe, die Karte bietet " +
                   std::to_string(card.limits.maxStorageBuffersPerShaderStage));
   return {};
 }
@@ -64,42 +65,62 @@ Ergebnis<uint64_t> memory_kernel_data_size(const WGPULimits& limits) {
 }
 
 Ergebnis<KernBox> new_fp32_kernel(const LaborKarte& card, const GpuKernelRow& row) {
-  ComputeShape shape{"shaders/gpu_fp32.wgsl", 1, 1024, false, 0, 4096, 64,
-                   [](uint32_t s, uint64_t, uint64_t) {
-                     // k: the next float above 1.0, so the chains neither settle nor overflow.
-                     return UniformP{{s, 0, 0, 0}, {std::bit_cast<float>(0x3F800001u), 0.5f, 1.0f, 0.0f}};
-                   },
-                   [](uint32_t s, uint64_t threads, uint64_t) { return static_cast<double>(s) * threads * 16; },
-                   [](uint32_t s) { return "fma8x" + std::to_string(s); }};
+  ComputeShape shape{"shaders/gpu_fp32.wgsl",
+                     1,
+                     1024,
+                     false,
+                     0,
+                     4096,
+                     64,
+                     [](uint32_t s, uint64_t, uint64_t) {
+                       // k: the next float above 1.0, so the chains neither settle nor overflow.
+                       return UniformP{{s, 0, 0, 0}, {std::bit_cast<float>(0x3F800001u), 0.5f, 1.0f, 0.0f}};
+                     },
+                     [](uint32_t s, uint64_t threads, uint64_t) { return static_cast<double>(s) * threads * 16; },
+                     [](uint32_t s) { return "fma8x" + std::to_string(s); }};
   return build_compute_row(card, row, shape);
 }
 
 Ergebnis<KernBox> new_mem_linear_kernel(const LaborKarte& card, const GpuKernelRow& row) {
-  ComputeShape shape{"shaders/gpu_mem_linear.wgsl", 2, 512, true, 0, 1, 1,
-                   [](uint32_t, uint64_t threads, uint64_t data) {
-                     return UniformP{{0, static_cast<uint32_t>(data / 16), 0, static_cast<uint32_t>(threads)}, {}};
-                   },
-                   [](uint32_t, uint64_t, uint64_t data) { return static_cast<double>(data); },
-                   [](uint32_t) { return std::string("linear_vec4"); }};
+  ComputeShape shape{"shaders/gpu_mem_linear.wgsl",
+                     2,
+                     512,
+                     true,
+                     0,
+                     1,
+                     1,
+                     [](uint32_t, uint64_t threads, uint64_t data) {
+                       return UniformP{{0, static_cast<uint32_t>(data / 16), 0, static_cast<uint32_t>(threads)}, {}};
+                     },
+                     [](uint32_t, uint64_t, uint64_t data) { return static_cast<double>(data); },
+                     [](uint32_t) { return std::string("linear_vec4"); }};
   return build_compute_row(card, row, shape);
 }
 
 Ergebnis<KernBox> new_mem_scattered_kernel(const LaborKarte& card, const GpuKernelRow& row) {
-  ComputeShape shape{"shaders/gpu_mem_scattered.wgsl", 2, 512, true, 0, 256, 16,
-                   [](uint32_t s, uint64_t, uint64_t data) {
-                     uint32_t n = static_cast<uint32_t>(data / 16);
-                     return UniformP{{s, n, n - 1, 0}, {}};
-                   },
-                   [](uint32_t s, uint64_t threads, uint64_t) { return static_cast<double>(s) * threads * 16; },
-                   [](uint32_t s) { return "scattered" + std::to_string(s); }};
+  ComputeShape shape{"shaders/gpu_mem_scattered.wgsl",
+                     2,
+                     512,
+                     true,
+                     0,
+                     256,
+                     16,
+                     [](uint32_t s, uint64_t, uint64_t data) {
+                       uint32_t n = static_cast<uint32_t>(data / 16);
+                       return UniformP{{s, n, n - 1, 0}, {}};
+                     },
+                     [](uint32_t s, uint64_t threads, uint64_t) { return static_cast<double>(s) * threads * 16; },
+                     [](uint32_t s) { return "scattered" + std::to_string(s); }};
   return build_compute_row(card, row, shape);
 }
 
 Ergebnis<KernBox> new_atomic_kernel(const LaborKarte& card, const GpuKernelRow& row) {
+  // clang-format off
   ComputeShape shape{"shaders/gpu_atomic.wgsl", 2, 512, false, 16384, 256, 16,
                    [](uint32_t s, uint64_t, uint64_t) { return UniformP{{s, 4096, 4095, 0}, {}}; },
                    [](uint32_t s, uint64_t threads, uint64_t) { return static_cast<double>(s) * threads; },
                    [](uint32_t s) { return "add_u32_4096x" + std::to_string(s); }};
+  // clang-format on
   return build_compute_row(card, row, shape);
 }
 

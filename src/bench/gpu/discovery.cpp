@@ -182,8 +182,7 @@ bool card_order_less(const LaborKarte& a, const LaborKarte& b) {
 void assign_suffix_numbers(std::vector<LaborKarte>& cards, std::vector<std::string>& notes) {
   std::vector<size_t> order(cards.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return card_order_less(cards[a], cards[b]); });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return card_order_less(cards[a], cards[b]); });
   for (size_t position = 0; position < order.size(); ++position)
     cards[order[position]].suffix_number = static_cast<uint32_t>(position);
   if (cards.size() < 2) return;
@@ -256,9 +255,8 @@ std::vector<LaborKarte> discover_gpu_adapters(const std::shared_ptr<gpu::Instanc
     return {};
   }
   for (Adapter& a : adapters) a.probe = probe_adapter(instance, a.found);
-  std::stable_sort(adapters.begin(), adapters.end(), [](const Adapter& a, const Adapter& b) {
-    return a.probe.value_or(-1.0) > b.probe.value_or(-1.0);
-  });
+  std::stable_sort(adapters.begin(), adapters.end(),
+                   [](const Adapter& a, const Adapter& b) { return a.probe.value_or(-1.0) > b.probe.value_or(-1.0); });
 
   std::vector<LaborKarte> order_only;
   for (const Adapter& a : adapters) {
@@ -284,7 +282,8 @@ std::vector<LaborKarte> discover_gpu_adapters(const std::shared_ptr<gpu::Instanc
   assign_suffix_numbers(cards, notes);
   record_kernel_limit_check(cards);
   if (fallback) {
-    notes.insert(notes.begin(), "  gemessen wird ueber " + backend_text + " - das erste Backend hat keine Karte hergegeben");
+    notes.insert(notes.begin(),
+                 "  gemessen wird ueber " + backend_text + " - das erste Backend hat keine Karte hergegeben");
     std::string cleaned = clean_report_text(backend_text);
     DIAGNOSTICS.update([&](Diagnostics& d) { d.backend = cleaned; });
   } else {

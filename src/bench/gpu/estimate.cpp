@@ -79,7 +79,8 @@ bool ask_before_graphics(const GpuEstimate& e, size_t card_count, const LogCallb
   if (!std::isfinite(e.high)) return true;
   log("  Zeitbedarf gerechnet: " + fixed0(e.low) + " bis " + fixed0(e.high) +
       " s je Karte - unten ohne Nachmessen, oben mit dem hoechstzulaessigen. Aus dem Probelauf gerechnet, nicht "
-      "gemessen. Budget " + fixed0(GPU_BUDGET_PER_CARD_S) + " s, Obergrenze " + fixed0(e.upper_per_card) + " s.");
+      "gemessen. Budget " +
+      fixed0(GPU_BUDGET_PER_CARD_S) + " s, Obergrenze " + fixed0(e.upper_per_card) + " s.");
   const double total = e.high * static_cast<double>(card_count);
   if (!(total > GPU_QUESTION_THRESHOLD_S)) return true;
   log("Der Grafikteil dauert auf dieser Hardware rund " + fixed0(total / 60) +
@@ -106,7 +107,8 @@ void log_budget_line(double kernel_seconds, size_t card_count, double scene_seco
   std::string verdict;
   if (kernel_seconds <= budget) verdict = "im Budget";
   else if (kernel_seconds <= limit)
-    verdict = "ueber dem Budget, unter der Obergrenze - die Karte ist langsamer als die, an der das Budget gemessen wurde";
+    verdict =
+        "ueber dem Budget, unter der Obergrenze - die Karte ist langsamer als die, an der das Budget gemessen wurde";
   else verdict = "UEBER DER OBERGRENZE - das gehoert nachgerechnet, eine der Schranken haelt nicht";
   log("Grafik fertig: " + fixed0(kernel_seconds) + " s fuer " + std::to_string(card_count) + " Karte(n), Budget " +
       fixed0(budget) + " s, Obergrenze " + fixed0(limit) + " s - " + verdict);

@@ -21,9 +21,9 @@ inline constexpr double GPU_QUESTION_THRESHOLD_S = 600;
 inline constexpr std::chrono::seconds GPU_QUESTION_COUNTDOWN{30};
 
 struct GpuEstimate {
-  double low = 0;            // largest estimate with the counted repetitions
-  double high = 0;           // largest estimate with every extra repetition
-  double upper_per_card = 0; // U: the bound the budget line compares with
+  double low = 0;             // largest estimate with the counted repetitions
+  double high = 0;            // largest estimate with every extra repetition
+  double upper_per_card = 0;  // U: the bound the budget line compares with
 };
 
 // Cards without a positive finite probe are left out; no card counted gives 0 to 0 s.

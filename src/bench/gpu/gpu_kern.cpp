@@ -31,8 +31,8 @@ class CardTarget : public CalibrationTarget {
 
 }  // namespace
 
-GpuKern::GpuKern(CoreParams params, std::optional<std::string> adjustment, KernelWork work,
-                 const LaborKarte& card, const GpuKernelRow& row, double work_per_dispatch, uint32_t per_submit)
+GpuKern::GpuKern(CoreParams params, std::optional<std::string> adjustment, KernelWork work, const LaborKarte& card,
+                 const GpuKernelRow& row, double work_per_dispatch, uint32_t per_submit)
     : params_(std::move(params)),
       adjustment_(std::move(adjustment)),
       work_(std::move(work)),

@@ -153,9 +153,10 @@ void check_link_directions(Run& run, const std::string& suffix, const LogCallbac
       " GB/s in der Gegenrichtung, Faktor " + fixed_decimals(factor, 0) +
       ". Beide gehen ueber dieselbe Strecke - der Puffer lag also im Grafikspeicher (Resizable BAR), und gemessen "
       "wurde nicht die Anbindung. Kein Wert statt eines falschen.");
-  note_dropped_core(core, fixed_decimals(big / 1e9, 1) + " GB je Sekunde gegen " + fixed_decimals(small / 1e9, 1) +
-                              " in der Gegenrichtung, Faktor " + fixed_decimals(factor, 0) +
-                              " - der Puffer lag im Grafikspeicher (Resizable BAR), gemessen wurde nicht die Anbindung");
+  note_dropped_core(core,
+                    fixed_decimals(big / 1e9, 1) + " GB je Sekunde gegen " + fixed_decimals(small / 1e9, 1) +
+                        " in der Gegenrichtung, Faktor " + fixed_decimals(factor, 0) +
+                        " - der Puffer lag im Grafikspeicher (Resizable BAR), gemessen wurde nicht die Anbindung");
   run.results.erase(larger);
 }
 
@@ -163,9 +164,9 @@ void check_link_directions(Run& run, const std::string& suffix, const LogCallbac
 bool measure_card(Run& run, const Geruest& geruest, const LogCallback& log, const GpuPartSetup& setup,
                   const std::vector<LaborKarte>& cards, const LaborKarte& card, double& scene_seconds) {
   const std::string suffix = card_suffix(card);
-  log(cards.size() == 1 ? "Grafikkarte: " + card.name
-                        : "Grafikkarte " + std::to_string(card.index + 1) + "/" + std::to_string(cards.size()) + ": " +
-                              card.name);
+  log(cards.size() == 1
+          ? "Grafikkarte: " + card.name
+          : "Grafikkarte " + std::to_string(card.index + 1) + "/" + std::to_string(cards.size()) + ": " + card.name);
   if (!suffix.empty()) log("  ihre Messwerte tragen den Zusatz " + suffix);
   log("  " + card.description);
   log(card.probe ? "  Probelauf: " + fixed_decimals(*card.probe / 1e9, 0) + " GFLOP/s"

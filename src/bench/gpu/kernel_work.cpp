@@ -31,8 +31,7 @@ void submit_copy_work(const CopyWork& work, const LaborKarte& card, uint32_t cou
   const gpu::Device& device = *card.device;
   gpu::CommandEncoder encoder = device.create_encoder();
   for (uint32_t i = 0; i < count; ++i)
-    wgpu().wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), work.source.get(), 0, work.target.get(), 0,
-                                                work.size);
+    wgpu().wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), work.source.get(), 0, work.target.get(), 0, work.size);
   device.submit(gpu::finish(encoder));
   device.wait_idle();
 }

@@ -31,8 +31,8 @@ class CardLinkCopier : public LinkProbeCopier {
   bool prepare() override {
     const gpu::Device& device = *card_.device;
     work_.source = make_link_buffer(device, work_.size, WGPUBufferUsage_CopySrc | WGPUBufferUsage_CopyDst);
-    work_.target =
-        device.create_buffer("im-hauptspeicher-gemeinsam", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, work_.size);
+    work_.target = device.create_buffer("im-hauptspeicher-gemeinsam", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst,
+                                        work_.size);
     submit_copy_work(work_, card_, 1);
     if (!check_copy_target(work_, card_)) return false;
     uint32_t copies = 1;
@@ -154,15 +154,16 @@ void run_link_probe(Run& run, const std::vector<const LaborKarte*>& cards, const
     single_text += (i ? " / " : "") + fixed_decimals(singles[i] / 1e9, 1);
     concurrent_text += (i ? " / " : "") + fixed_decimals(*values[i] / 1e9, 1);
   }
-  log("  einzeln " + single_text + " GB/s, gleichzeitig " + concurrent_text + " GB/s, zusammen " + fixed_decimals(sum / 1e9, 1) +
-      " GB/s (" + fixed_decimals(sum / largest, 2) + "x des groessten Einzelwerts)");
+  log("  einzeln " + single_text + " GB/s, gleichzeitig " + concurrent_text + " GB/s, zusammen " +
+      fixed_decimals(sum / 1e9, 1) + " GB/s (" + fixed_decimals(sum / largest, 2) + "x des groessten Einzelwerts)");
 
   if (sum < 1.5 * largest) {
     log("  ein geteilter Engpass: gleichzeitig kommt nicht mehr durch als einzeln. Was gemessen wurde, ist nicht die "
         "Strecke, sondern etwas davor - gemessen wird es auf beiden Karten gleich, und deshalb faellt gpu_link_* aus "
         "diesem Lauf. Kein Wert statt eines falschen.");
-    const std::string reason = "gleichzeitig kommen zusammen " + fixed_decimals(sum / 1e9, 1) + " GB je Sekunde durch, einzeln schon " +
-                               fixed_decimals(largest / 1e9, 1) + " - ein geteilter Engpass, gemessen wurde nicht die Strecke";
+    const std::string reason = "gleichzeitig kommen zusammen " + fixed_decimals(sum / 1e9, 1) +
+                               " GB je Sekunde durch, einzeln schon " + fixed_decimals(largest / 1e9, 1) +
+                               " - ein geteilter Engpass, gemessen wurde nicht die Strecke";
     std::vector<CoreResult> kept;
     for (CoreResult& result : run.results) {
       if (result.core.rfind("gpu_link_", 0) == 0) note_dropped_core(result.core, reason);

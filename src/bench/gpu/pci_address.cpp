@@ -67,8 +67,8 @@ std::string format_pci_address(const PciAddress& a) {
   return text;
 }
 
-std::optional<std::string> find_display_pci_address(const std::filesystem::path& devices_folder,
-                                                    uint32_t vendor_id, uint32_t device_id) {
+std::optional<std::string> find_display_pci_address(const std::filesystem::path& devices_folder, uint32_t vendor_id,
+                                                    uint32_t device_id) {
   std::error_code error;
   std::optional<std::string> found;
   int matches = 0;

@@ -23,7 +23,7 @@ std::string format_pci_address(const PciAddress& address);
 // The address of the one display-class device (class 0x03xxxx) under `devices_folder`
 // (normally /sys/bus/pci/devices) with these vendor and device ids; nothing when none or
 // several match.
-std::optional<std::string> find_display_pci_address(const std::filesystem::path& devices_folder,
-                                                    uint32_t vendor_id, uint32_t device_id);
+std::optional<std::string> find_display_pci_address(const std::filesystem::path& devices_folder, uint32_t vendor_id,
+                                                    uint32_t device_id);
 
 }  // namespace quorvalen

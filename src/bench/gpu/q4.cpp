@@ -67,12 +67,17 @@ std::string short_exponent(double value) {
 
 Ergebnis<ComputeKernel> build_q4_kernel(const gpu::Device& device, uint32_t w, const Q4Geometry& g,
                                         std::shared_ptr<gpu::Buffer> data) {
-  std::string code = fill_placeholder(kernel_text("shaders/gpu_q4.wgsl"), "{T}", std::to_string(g.threads_per_row_group));
+  std::string code =
+      fill_placeholder(kernel_text("shaders/gpu_q4.wgsl"), "{T}", std::to_string(g.threads_per_row_group));
   const uint32_t offs = g.rows * 256;
   const uint32_t offx = g.rows * 288;
-  ComputeBuild build{"quorvalen-gpu-q4", "bind-q4", fill_workgroup_size(code, w),
+  ComputeBuild build{"quorvalen-gpu-q4",
+                     "bind-q4",
+                     fill_workgroup_size(code, w),
                      g.rows < 5 ? 16u : static_cast<uint64_t>(g.rows) * 4,
-                     UniformP{{Q4_BLOCKS_PER_ROW, offs, offx, g.rows}, {}}, std::move(data), g.workgroups};
+                     UniformP{{Q4_BLOCKS_PER_ROW, offs, offx, g.rows}, {}},
+                     std::move(data),
+                     g.workgroups};
   return build_compute(device, std::move(build));
 }
 
@@ -93,7 +98,8 @@ Ergebnis<Q4Geometry> q4_geometry(uint32_t w, const WGPULimits& limits) {
   g.threads_per_row_group = std::min(w, 16u);
   g.rows_per_workgroup = (w / g.threads_per_row_group) * 4;
   const uint64_t bound = std::min(limits.maxStorageBufferBindingSize, limits.maxBufferSize);
-  uint64_t product = static_cast<uint64_t>(std::max(limits.maxComputeWorkgroupsPerDimension, 1u)) * g.rows_per_workgroup;
+  uint64_t product =
+      static_cast<uint64_t>(std::max(limits.maxComputeWorkgroupsPerDimension, 1u)) * g.rows_per_workgroup;
   int64_t rows = product > MOST_ROWS ? MOST_ROWS : static_cast<int64_t>(product);
   const int64_t q = g.rows_per_workgroup >= 9 ? g.rows_per_workgroup : 8;
   while (static_cast<uint64_t>(rows) * BYTES_PER_ROW + INPUT_BYTES > bound) {

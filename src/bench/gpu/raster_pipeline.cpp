@@ -6,8 +6,7 @@
 
 namespace quorvalen {
 
-Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t workgroup_size,
-                                           uint32_t triangles) {
+Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t workgroup_size, uint32_t triangles) {
   const std::string code = fill_workgroup_size(kernel_text("shaders/gpu_raster.wgsl"), workgroup_size);
   device.push_error_scope(WGPUErrorFilter_OutOfMemory);
   device.push_error_scope(WGPUErrorFilter_Validation);

@@ -24,8 +24,6 @@ struct RasterKernel {
 };
 
 // Fails when the card reports an error while building (captured, not marking the card).
-Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t workgroup_size,
-                                           uint32_t triangles);
+Ergebnis<RasterKernel> build_raster_kernel(const gpu::Device& device, uint32_t workgroup_size, uint32_t triangles);
 
 }  // namespace quorvalen
-

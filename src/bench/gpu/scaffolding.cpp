@@ -10,8 +10,7 @@ namespace quorvalen {
 std::string fill_placeholder(std::string_view text, std::string_view placeholder, std::string_view value) {
   std::string out;
   size_t from = 0;
-  for (size_t at = text.find(placeholder); at != std::string_view::npos;
-       at = text.find(placeholder, from)) {
+  for (size_t at = text.find(placeholder); at != std::string_view::npos; at = text.find(placeholder, from)) {
     out.append(text.substr(from, at - from));
     out.append(value);
     from = at + placeholder.size();
@@ -24,9 +23,7 @@ std::string fill_workgroup_size(std::string_view text, uint32_t workgroup_size) 
   return fill_placeholder(text, "{WORKGROUP}", std::to_string(workgroup_size));
 }
 
-std::string_view kernel_text(std::string_view path) {
-  return embedded_file(path).value_or(std::string_view());
-}
+std::string_view kernel_text(std::string_view path) { return embedded_file(path).value_or(std::string_view()); }
 
 float daten_pattern(uint64_t i) { return static_cast<float>(i & 1023) * 0.25f + 1.0f; }
 
@@ -60,11 +57,15 @@ Ergebnis<ComputeKernel> build_compute(const gpu::Device& device, ComputeBuild bu
   return kernel;
 }
 
-Ergebnis<ComputeKernel> build_compute_kernel(const gpu::Device& device, uint32_t workgroup_size,
-                                             std::string_view text, uint32_t workgroups,
-                                             const UniformP& p, uint64_t daten_size) {
-  ComputeBuild build{"quorvalen-gpu", "bind", fill_workgroup_size(text, workgroup_size),
-                     static_cast<uint64_t>(workgroup_size) * workgroups * 4, p, nullptr, workgroups};
+Ergebnis<ComputeKernel> build_compute_kernel(const gpu::Device& device, uint32_t workgroup_size, std::string_view text,
+                                             uint32_t workgroups, const UniformP& p, uint64_t daten_size) {
+  ComputeBuild build{"quorvalen-gpu",
+                     "bind",
+                     fill_workgroup_size(text, workgroup_size),
+                     static_cast<uint64_t>(workgroup_size) * workgroups * 4,
+                     p,
+                     nullptr,
+                     workgroups};
   if (daten_size > 0) {
     device.push_error_scope(WGPUErrorFilter_OutOfMemory);
     build.daten = std::make_shared<gpu::Buffer>(device.create_filled_buffer(

@@ -64,9 +64,8 @@ Ergebnis<ComputeKernel> build_compute(const gpu::Device& device, ComputeBuild bu
 // Shader, pipeline ("quorvalen-gpu", entry "main"), "aus" (W × workgroups × 4 bytes), "par"
 // and, for a daten size above 0, "daten" filled with the pattern; bind group "bind". Fails
 // when the card reports an error while building (captured, so it does not mark the card).
-Ergebnis<ComputeKernel> build_compute_kernel(const gpu::Device& device, uint32_t workgroup_size,
-                                             std::string_view text, uint32_t workgroups,
-                                             const UniformP& p, uint64_t daten_size);
+Ergebnis<ComputeKernel> build_compute_kernel(const gpu::Device& device, uint32_t workgroup_size, std::string_view text,
+                                             uint32_t workgroups, const UniformP& p, uint64_t daten_size);
 
 // The uniform buffer "par" holding P, written while mapped at creation.
 gpu::Buffer make_uniform_buffer(const gpu::Device& device, const UniformP& p);

@@ -26,7 +26,8 @@ constexpr double FALLING_PERCENT = 50;
 constexpr double LINK_TOLERANCE = 1.05;
 
 double in_call_share(const QueueStats& stats) {
-  return static_cast<double>(stats.completed_in_call) / static_cast<double>(std::max<std::uint64_t>(stats.submitted, 1));
+  return static_cast<double>(stats.completed_in_call) /
+         static_cast<double>(std::max<std::uint64_t>(stats.submitted, 1));
 }
 
 double lane_bytes_per_s(std::uint32_t gen) {
@@ -63,8 +64,9 @@ bool depth32_result_holds(const CoreResult& result, const Kern& kern, const std:
       result.median < DEPTH_GAIN * *qd1) {
     std::uint64_t threads = result.params.threads.value_or(0);
     std::string cause = stats ? " - " + queue_cause_text(*stats) : "";
-    line(core_name + " faellt weg: " + fixed_decimals(result.median, 0) + " Zugriffe je Sekunde bei Tiefe " + std::to_string(threads) +
-         ", " + fixed_decimals(*qd1, 0) + " bei Tiefe 1 - die Tiefe hat nichts gebracht" + cause +
+    line(core_name + " faellt weg: " + fixed_decimals(result.median, 0) + " Zugriffe je Sekunde bei Tiefe " +
+         std::to_string(threads) + ", " + fixed_decimals(*qd1, 0) + " bei Tiefe 1 - die Tiefe hat nichts gebracht" +
+         cause +
          ". Was hier gemessen wurde, ist nicht die Warteschlange des Laufwerks, und unter diesem Namen darf es nicht "
          "stehen. Kein Wert statt eines falschen; ssd_rand4k_qd1 bleibt.");
     note_dropped_core(core_name, format_no_gain_reason(result.median, threads, *qd1, stats));
@@ -95,7 +97,8 @@ void report_foreign_io(const std::string& title, Storage& drive, const std::opti
                                                      before->bytes_written) /
                           MIB;
     foreign = moved > own ? moved - own : 0;
-    line(title + ": " + std::to_string(own) + " MB selbst bewegt, " + std::to_string(*foreign) + " MB kamen von woanders");
+    line(title + ": " + std::to_string(own) + " MB selbst bewegt, " + std::to_string(*foreign) +
+         " MB kamen von woanders");
   }
   drive.io_mb = own;
   drive.foreign_mb = foreign;
@@ -111,8 +114,9 @@ void report_temperature(const std::string& title, Storage& drive, const Line& li
                                               : "";
   line(title + ": " + std::to_string(*t) + " Grad nach der Messung" + idle + threshold);
   if (drive.temp_warn_c && *t >= *drive.temp_warn_c) {
-    line(title + ": das Laufwerk hat waehrend der Messung seine Warnschwelle erreicht. Ein Wert, der dabei einbricht, "
-                 "ist keine Fremdlast, sondern Drosselung.");
+    line(title +
+         ": das Laufwerk hat waehrend der Messung seine Warnschwelle erreicht. Ein Wert, der dabei einbricht, "
+         "ist keine Fremdlast, sondern Drosselung.");
   }
 }
 
@@ -127,27 +131,32 @@ std::string format_queue_stats(const QueueStats& s) {
 std::string queue_cause_text(const QueueStats& s) {
   double share = in_call_share(s);
   if (share >= IN_CALL_SHARE_EXPLAINS) {
-    return "Linux erledigte " + fixed_decimals(share * 100, 0) + " % der Auftraege schon im Aufruf - die Tiefe stand nur in der Warteschlange";
+    return "Linux erledigte " + fixed_decimals(share * 100, 0) +
+           " % der Auftraege schon im Aufruf - die Tiefe stand nur in der Warteschlange";
   }
   if (s.mean_outstanding >= DEPTH_REACHED_SHARE * static_cast<double>(s.depth)) {
-    return "im Mittel standen " + fixed_decimals(s.mean_outstanding, 1) + " Auftraege beim Betriebssystem an - unter dem Client nacheinander bedient";
+    return "im Mittel standen " + fixed_decimals(s.mean_outstanding, 1) +
+           " Auftraege beim Betriebssystem an - unter dem Client nacheinander bedient";
   }
   return "im Mittel standen nur " + fixed_decimals(s.mean_outstanding, 1) + " von " + std::to_string(s.depth) +
          " Auftraegen an, io_uring_submit kehrte nach " + fixed_decimals(s.submit_us, 0) + " Mikrosekunden zurueck";
 }
 
 std::string format_depth_reason(double median, const QueueStats& s) {
-  return fixed_decimals(median, 0) + " Zugriffe je Sekunde, Tiefe " + std::to_string(s.depth) + " nicht erreicht - " + queue_cause_text(s);
+  return fixed_decimals(median, 0) + " Zugriffe je Sekunde, Tiefe " + std::to_string(s.depth) + " nicht erreicht - " +
+         queue_cause_text(s);
 }
 
-std::string format_no_gain_reason(double median, std::uint64_t threads, double qd1, const std::optional<QueueStats>& s) {
-  std::string head = fixed_decimals(median, 0) + " Zugriffe je Sekunde bei Tiefe " + std::to_string(threads) + ", " + fixed_decimals(qd1, 0) +
-                     " bei Tiefe 1";
+std::string format_no_gain_reason(double median, std::uint64_t threads, double qd1,
+                                  const std::optional<QueueStats>& s) {
+  std::string head = fixed_decimals(median, 0) + " Zugriffe je Sekunde bei Tiefe " + std::to_string(threads) + ", " +
+                     fixed_decimals(qd1, 0) + " bei Tiefe 1";
   if (s) return head + ", kein Gewinn - " + queue_cause_text(*s);
   return head + " - die Tiefe hat nichts gebracht";
 }
 
-void check_drive_link(const std::string& title, const PcieLink& link, std::optional<double> read_median, const Line& line) {
+void check_drive_link(const std::string& title, const PcieLink& link, std::optional<double> read_median,
+                      const Line& line) {
   if (!link.gen || !link.width) return;
   if (link.max_gen && link.max_width && (*link.gen < *link.max_gen || *link.width < *link.max_width)) {
     line(title + ": Anbindung Gen " + std::to_string(*link.gen) + " x" + std::to_string(*link.width) +
@@ -158,8 +167,9 @@ void check_drive_link(const std::string& title, const PcieLink& link, std::optio
   if (*link.gen >= 1 && *link.gen <= 6 && read_median) {
     double capacity = static_cast<double>(*link.width) * lane_bytes_per_s(*link.gen);
     if (*read_median > LINK_TOLERANCE * capacity) {
-      line(title + ": " + fixed_decimals(*read_median / 1e9, 2) + " GB/s gelesen, aber Gen " + std::to_string(*link.gen) + " x" +
-           std::to_string(*link.width) + " traegt nur " + fixed_decimals(capacity / 1e9, 2) +
+      line(title + ": " + fixed_decimals(*read_median / 1e9, 2) + " GB/s gelesen, aber Gen " +
+           std::to_string(*link.gen) + " x" + std::to_string(*link.width) + " traegt nur " +
+           fixed_decimals(capacity / 1e9, 2) +
            " GB/s. Eines von beiden stimmt nicht - entweder kam die Zahl aus einem Cache statt vom Laufwerk, oder die "
            "gemeldete Anbindung ist nicht die wirksame. Beide Zahlen bleiben im Ergebnis.");
     }
@@ -181,8 +191,9 @@ void explain_unstable_results(const UnstableVerdictInput& input, const Line& lin
     double change = 100 * (first - last) / first;
     if (!r->higher_is_better) change = -change;
     if (change >= FALLING_PERCENT) {
-      line(input.title + ": bei " + names + " faellt der Durchsatz innerhalb der Messung und bleibt unten. Fremdlast "
-                                            "schwankt, ein Limit faellt und bleibt.");
+      line(input.title + ": bei " + names +
+           " faellt der Durchsatz innerhalb der Messung und bleibt unten. Fremdlast "
+           "schwankt, ein Limit faellt und bleibt.");
       break;
     }
   }
@@ -202,8 +213,9 @@ void explain_unstable_results(const UnstableVerdictInput& input, const Line& lin
                        " MB eigene)");
   }
   if (excluded.empty()) {
-    line(input.title + ": " + names + " streut zu stark, und dieses Laufwerk gibt nichts her, womit sich die Ursache "
-                                      "eingrenzen liesse.");
+    line(input.title + ": " + names +
+         " streut zu stark, und dieses Laufwerk gibt nichts her, womit sich die Ursache "
+         "eingrenzen liesse.");
     return;
   }
   std::string causes = excluded[0];
@@ -242,8 +254,8 @@ std::uint64_t run_drive_kernel_pass(Run& run, std::optional<std::size_t> entry, 
       line(step_id + " faellt weg: " + std::to_string(rejected) +
            " Zugriff(e) wurden abgewiesen. Der Rest der Messung waere eine Zahl ueber ein Laufwerk, das waehrenddessen "
            "nicht da war.");
-      note_dropped_core(step_id, std::to_string(rejected) + " Zugriff(e) abgewiesen, Median " + fixed_decimals(result.median, 0) +
-                                     " " + std::string((*kern)->unit()) +
+      note_dropped_core(step_id, std::to_string(rejected) + " Zugriff(e) abgewiesen, Median " +
+                                     fixed_decimals(result.median, 0) + " " + std::string((*kern)->unit()) +
                                      " - das Laufwerk war waehrend der Messung nicht durchgehend da");
       keep = false;
     } else if (row.name == "ssd_seq" && row.variant == "read") {

@@ -24,7 +24,8 @@ std::uint64_t run_drive_kernel_pass(Run& run, std::optional<std::size_t> entry, 
 std::string format_queue_stats(const QueueStats& stats);
 std::string queue_cause_text(const QueueStats& stats);
 std::string format_depth_reason(double median, const QueueStats& stats);
-std::string format_no_gain_reason(double median, std::uint64_t threads, double qd1, const std::optional<QueueStats>& stats);
+std::string format_no_gain_reason(double median, std::uint64_t threads, double qd1,
+                                  const std::optional<QueueStats>& stats);
 
 // Up to two lines about a link slower than it could be or slower than the measured read.
 void check_drive_link(const std::string& title, const PcieLink& link, std::optional<double> read_median,

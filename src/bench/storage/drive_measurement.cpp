@@ -1,7 +1,7 @@
 #include "bench/storage/drive_measurement.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,9 +17,9 @@
 #include "bench/storage/test_file.h"
 #include "bench/storage/test_folders.h"
 #include "plattform/folders.h"
+#include "plattform/thread.h"
 #include "util/elapsed.h"
 #include "util/text_format.h"
-#include "plattform/thread.h"
 
 namespace quorvalen {
 namespace {
@@ -51,7 +51,8 @@ Ergebnis<double> time_write_probe(const std::string& folder) {
   int error = 0;
   for (int i = 0; i < 16 && error == 0; ++i) {
     for (std::uint64_t done = 0; done < MIB;) {
-      TransferResult written = write_at(fd, buffer.data() + done, MIB - done, static_cast<std::uint64_t>(i) * MIB + done);
+      TransferResult written =
+          write_at(fd, buffer.data() + done, MIB - done, static_cast<std::uint64_t>(i) * MIB + done);
       if (!written.ok() || written.bytes == 0) {
         error = written.ok() ? EIO : written.error;
         break;
@@ -94,7 +95,8 @@ void warm_in(const TestFile& file, const std::string& title, const DriveLine& li
       job.fd = handles[static_cast<std::size_t>(i)].fd();
       job.base = window_start;
       job.deadline = window_start + WARM_IN_WINDOW;
-      readers.push_back(start_thread("ssd-einlauf", [job, &results, i] { results[static_cast<std::size_t>(i)] = run_block_reader(job); }));
+      readers.push_back(start_thread(
+          "ssd-einlauf", [job, &results, i] { results[static_cast<std::size_t>(i)] = run_block_reader(job); }));
     }
     for (std::thread& reader : readers) reader.join();
     double sum = 0;
@@ -107,7 +109,6 @@ void warm_in(const TestFile& file, const std::string& title, const DriveLine& li
   double elapsed = seconds_since(t0);
   if (elapsed >= 0.9) line(title + ": " + fixed_decimals(elapsed, 1) + " s eingelaufen, bis die Leserate stand");
 }
-
 
 std::optional<TestFile> place_test_file(const std::vector<std::string>& candidates, const std::string& title,
                                         std::uint64_t& written_mb, const DriveLine& line) {
@@ -132,19 +133,21 @@ std::optional<TestFile> place_test_file(const std::vector<std::string>& candidat
         reason = *refusal;
       } else {
         std::uint64_t size = std::get<std::uint64_t>(choice);
-        if (p > 0) line(title + ": in der Wurzel des Laufwerks ging es nicht, gemessen wird im temporaeren Verzeichnis");
+        if (p > 0)
+          line(title + ": in der Wurzel des Laufwerks ging es nicht, gemessen wird im temporaeren Verzeichnis");
         if (size == TEST_FILE_1G) {
           line(title + ": Testdatei von 1024 MB anlegen");
         } else {
-          line(title + ": " + fixed_decimals(speed / 1e6, 0) + " MB/s in der Schreibprobe - Testdatei " + std::to_string(size / MIB) +
-               " MB statt 1024 MB, die Groesse steht am Messwert");
+          line(title + ": " + fixed_decimals(speed / 1e6, 0) + " MB/s in der Schreibprobe - Testdatei " +
+               std::to_string(size / MIB) + " MB statt 1024 MB, die Groesse steht am Messwert");
         }
         written_mb += PROBE_BYTES / MIB;
         std::optional<std::uint64_t> free_here = volume_free_space(folder);
         if (free_here && *free_here < 2 * size) {
           remove_test_folder(folder);
-          reason = "zu wenig Platz: " + fixed_decimals(static_cast<double>(*free_here) / 1e9, 1) + " GB frei, gebraucht werden " +
-                   fixed_decimals(static_cast<double>(2 * size) / 1e9, 1) + " GB (das Doppelte der Testdatei)";
+          reason = "zu wenig Platz: " + fixed_decimals(static_cast<double>(*free_here) / 1e9, 1) +
+                   " GB frei, gebraucht werden " + fixed_decimals(static_cast<double>(2 * size) / 1e9, 1) +
+                   " GB (das Doppelte der Testdatei)";
         } else if (auto created = create_test_file(folder, size); created.ok()) {
           return std::move(created).wert();
         } else {
@@ -178,8 +181,9 @@ DriveTexts drive_texts(const Storage* drive, std::uint64_t number, std::uint64_t
   } else {
     texts.label = "Verzeichnis der Testdatei";
   }
-  texts.title = count < 2 ? "Laufwerk (" + texts.label + ")"
-                          : "Laufwerk " + std::to_string(number) + "/" + std::to_string(count) + " (" + texts.label + ")";
+  texts.title = count < 2
+                    ? "Laufwerk (" + texts.label + ")"
+                    : "Laufwerk " + std::to_string(number) + "/" + std::to_string(count) + " (" + texts.label + ")";
   return texts;
 }
 
@@ -195,8 +199,7 @@ std::vector<std::string> candidate_test_folders(const Storage& drive, const std:
   return candidates;
 }
 
-std::variant<std::uint64_t, std::string> choose_test_file_size(std::optional<std::uint64_t> free_bytes,
-                                                               double speed) {
+std::variant<std::uint64_t, std::string> choose_test_file_size(std::optional<std::uint64_t> free_bytes, double speed) {
   // Without a free-space answer nothing larger than the smallest file is written.
   if (!free_bytes) return TEST_FILE_64M;
   const std::uint64_t f = *free_bytes;

@@ -30,7 +30,7 @@ void add_io_to_histogram(std::vector<double>& buckets, IoClock::time_point start
 
 struct BlockSource {
   std::atomic<std::uint64_t>* shared_counter = nullptr;  // block readers share it
-  std::uint64_t blocks = 1;  // 1 MiB blocks (block reader) or 4 KiB blocks (random reader)
+  std::uint64_t blocks = 1;                              // 1 MiB blocks (block reader) or 4 KiB blocks (random reader)
 };
 
 struct ReaderJob {

@@ -67,9 +67,11 @@ std::uint64_t sweep_folder(const std::string& folder, const std::string& own_fol
   const uid_t me = geteuid();
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    bool test_folder = name.size() >= 14 && starts_with(name, TEST_FOLDER_PREFIX) && !starts_with(name, own_folder_marker);
+    bool test_folder =
+        name.size() >= 14 && starts_with(name, TEST_FOLDER_PREFIX) && !starts_with(name, own_folder_marker);
     // The bare prefix names no process and is left alone.
-    bool probe_file = name.size() > std::strlen(PROBE_FILE_PREFIX) && starts_with(name, PROBE_FILE_PREFIX) && !starts_with(name, own_probe_marker);
+    bool probe_file = name.size() > std::strlen(PROBE_FILE_PREFIX) && starts_with(name, PROBE_FILE_PREFIX) &&
+                      !starts_with(name, own_probe_marker);
     if (!test_folder && !probe_file) continue;
     struct stat info;
     if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -98,8 +100,8 @@ bool remove_tree(const std::string& path) {
   return rmdir(path.c_str()) == 0;
 }
 
-std::uint64_t remove_stale_test_files(const std::vector<std::string>& folders, const std::string& temp_folder,
-                                      long pid, std::time_t now) {
+std::uint64_t remove_stale_test_files(const std::vector<std::string>& folders, const std::string& temp_folder, long pid,
+                                      std::time_t now) {
   const std::string own_folder = std::string(TEST_FOLDER_PREFIX) + std::to_string(pid) + "_";
   const std::string own_probe = std::string(PROBE_FILE_PREFIX) + std::to_string(pid);
   std::uint64_t removed = 0;

@@ -19,8 +19,8 @@ inline constexpr std::int64_t STALE_AGE_S = 600;
 std::uint64_t remove_stale_test_files(const std::vector<std::string>& folders, const std::string& temp_folder);
 
 // The same with the process id and the clock given, for tests.
-std::uint64_t remove_stale_test_files(const std::vector<std::string>& folders, const std::string& temp_folder,
-                                      long pid, std::time_t now);
+std::uint64_t remove_stale_test_files(const std::vector<std::string>& folders, const std::string& temp_folder, long pid,
+                                      std::time_t now);
 
 // Removes a folder with everything in it without following links; false when anything stayed.
 bool remove_tree(const std::string& path);

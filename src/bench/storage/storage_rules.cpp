@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "bench/storage/storage_kernels.h"
 #include "bench/storage/io_workers.h"
+#include "bench/storage/storage_kernels.h"
 
 namespace quorvalen {
 

@@ -22,8 +22,8 @@ namespace quorvalen {
 struct QueueSlot {
   IoClock::time_point submitted_at;
   AlignedBuffer buffer;
-  bool pending = false;   // a read was issued and not yet collected
-  bool finished = false;  // its completion has arrived
+  bool pending = false;     // a read was issued and not yet collected
+  bool finished = false;    // its completion has arrived
   std::int32_t result = 0;  // bytes read, or -errno
 };
 

@@ -9,9 +9,9 @@ namespace quorvalen {
 inline constexpr double HANG_LIMIT_S = 180.0;
 
 struct GuardTiming {
-  std::chrono::milliseconds idle_deadline{720'000};      // no line while not measuring
-  std::chrono::milliseconds measuring_deadline{180'000}; // no line while measuring: a hang
-  std::chrono::milliseconds drain_quiet{2'000};          // after "ende"
+  std::chrono::milliseconds idle_deadline{720'000};       // no line while not measuring
+  std::chrono::milliseconds measuring_deadline{180'000};  // no line while measuring: a hang
+  std::chrono::milliseconds drain_quiet{2'000};           // after "ende"
   std::chrono::milliseconds exit_code_wait{2'000};
   std::chrono::milliseconds after_hang{30'000};
   std::chrono::milliseconds after_input_end{60'000};

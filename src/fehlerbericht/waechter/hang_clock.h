@@ -12,7 +12,7 @@ namespace quorvalen {
 
 struct GuardClockReading {
   std::chrono::steady_clock::time_point monotonic;  // stands still while the machine sleeps
-  std::chrono::nanoseconds since_boot{0};            // goes on while it sleeps
+  std::chrono::nanoseconds since_boot{0};           // goes on while it sleeps
 
   static GuardClockReading now();
 };

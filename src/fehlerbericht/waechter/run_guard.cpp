@@ -69,9 +69,9 @@ void watch_process(LineChannel& channel, WatchedProcess* process, const GuardTim
   bool catching_up = false;
   while (true) {
     const Clock::duration limit = state.measuring ? timing.measuring_deadline : timing.idle_deadline;
-    const Clock::duration wait = catching_up ? Clock::duration::zero()
-                                             : std::clamp(limit - clock.silent(), Clock::duration::zero(),
-                                                          Clock::duration(timing.tick));
+    const Clock::duration wait =
+        catching_up ? Clock::duration::zero()
+                    : std::clamp(limit - clock.silent(), Clock::duration::zero(), Clock::duration(timing.tick));
     LineChannel::Received received = channel.receive_until(Clock::now() + wait);
     if (received.outcome == LineChannel::Outcome::Text) {
       // Every line, usable or not, restarts the wait.

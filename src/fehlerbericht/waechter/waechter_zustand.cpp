@@ -17,14 +17,10 @@ std::optional<std::string> text_member(const JsonValue& message, std::string_vie
 std::optional<double> number_value(const JsonValue* value) {
   if (value == nullptr) return std::nullopt;
   switch (value->kind()) {
-    case JsonValue::Kind::Unsigned:
-      return static_cast<double>(value->as_unsigned());
-    case JsonValue::Kind::Signed:
-      return static_cast<double>(value->as_signed());
-    case JsonValue::Kind::Float:
-      return value->as_float();
-    default:
-      return std::nullopt;
+    case JsonValue::Kind::Unsigned: return static_cast<double>(value->as_unsigned());
+    case JsonValue::Kind::Signed: return static_cast<double>(value->as_signed());
+    case JsonValue::Kind::Float: return value->as_float();
+    default: return std::nullopt;
   }
 }
 

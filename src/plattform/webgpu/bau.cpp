@@ -109,9 +109,8 @@ gpu::PipelineLayout make_pipeline_layout(WGPUDevice device, std::string_view lab
   return gpu::PipelineLayout(wgpu().wgpuDeviceCreatePipelineLayout(device, &d));
 }
 
-gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite,
-                          std::uint32_t hoehe, WGPUTextureFormat format, WGPUTextureUsage usage,
-                          std::uint32_t mip_stufen) {
+gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite, std::uint32_t hoehe,
+                          WGPUTextureFormat format, WGPUTextureUsage usage, std::uint32_t mip_stufen) {
   WGPUTextureDescriptor d{};
   d.label = view(label);
   d.usage = usage;

@@ -46,9 +46,8 @@ gpu::PipelineLayout make_pipeline_layout(WGPUDevice device, std::string_view lab
                                          const std::vector<WGPUBindGroupLayout>& groups);
 
 // A 2D texture with one sample and no extra view formats.
-gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite,
-                          std::uint32_t hoehe, WGPUTextureFormat format, WGPUTextureUsage usage,
-                          std::uint32_t mip_stufen = 1);
+gpu::Texture make_texture(WGPUDevice device, std::string_view label, std::uint32_t breite, std::uint32_t hoehe,
+                          WGPUTextureFormat format, WGPUTextureUsage usage, std::uint32_t mip_stufen = 1);
 gpu::TextureView default_view(const gpu::Texture& texture);
 
 // Writes one level of a texture from rows of `bytes_je_zeile` bytes.

@@ -33,8 +33,7 @@ Instance::~Instance() { wgpu().wgpuInstanceRelease(instance_); }
 
 bool Instance::wait(WGPUFuture future, std::chrono::nanoseconds timeout) const {
   WGPUFutureWaitInfo info{future, 0};
-  WGPUWaitStatus status =
-      wgpu().wgpuInstanceWaitAny(instance_, 1, &info, static_cast<uint64_t>(timeout.count()));
+  WGPUWaitStatus status = wgpu().wgpuInstanceWaitAny(instance_, 1, &info, static_cast<uint64_t>(timeout.count()));
   return status == WGPUWaitStatus_Success && info.completed != 0;
 }
 
@@ -74,8 +73,7 @@ bool software_adapters_admitted() {
 
 namespace {
 
-Adapter request_vulkan_adapter(const Instance& instance, WGPUPowerPreference preference,
-                               bool fallback) {
+Adapter request_vulkan_adapter(const Instance& instance, WGPUPowerPreference preference, bool fallback) {
   struct Outcome {
     WGPUAdapter adapter = nullptr;
   } outcome;
@@ -86,8 +84,7 @@ Adapter request_vulkan_adapter(const Instance& instance, WGPUPowerPreference pre
   options.backendType = WGPUBackendType_Vulkan;
   WGPURequestAdapterCallbackInfo callback{};
   callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView,
-                         void* out, void*) {
+  callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView, void* out, void*) {
     if (status == WGPURequestAdapterStatus_Success) static_cast<Outcome*>(out)->adapter = adapter;
     else if (adapter != nullptr) wgpu().wgpuAdapterRelease(adapter);
   };
@@ -132,14 +129,12 @@ struct DeviceSink {
 
 namespace {
 
-void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message,
-                         void* sink, void*) {
+void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message, void* sink, void*) {
   auto* s = static_cast<std::shared_ptr<DeviceSink>*>(sink);
   if ((*s)->callbacks.on_error) (*s)->callbacks.on_error(type, text_of(message));
 }
 
-void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message,
-                    void* sink, void*) {
+void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void* sink, void*) {
   // Fires exactly once per device, so the sink's extra owner is given up here.
   auto* s = static_cast<std::shared_ptr<DeviceSink>*>(sink);
   // The owner's destruction and shutdown are normal ends; a failed creation is reported by the
@@ -165,8 +160,8 @@ Status check_address_space() {
 
 }  // namespace
 
-Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> instance,
-                                                 WGPUAdapter adapter, Request request) {
+Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> instance, WGPUAdapter adapter,
+                                                 Request request) {
   QV_VERSUCHE(check_address_space());
   auto sink = std::make_shared<DeviceSink>();
   sink->callbacks = std::move(request.callbacks);
@@ -192,8 +187,7 @@ Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> insta
   } outcome;
   WGPURequestDeviceCallbackInfo callback{};
   callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-                         void* out, void*) {
+  callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message, void* out, void*) {
     auto* o = static_cast<Outcome*>(out);
     o->answered = true;
     if (status == WGPURequestDeviceStatus_Success) o->device = device;
@@ -201,8 +195,7 @@ Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> insta
   };
   callback.userdata1 = &outcome;
   WGPUFuture future = wgpu().wgpuAdapterRequestDevice(adapter, &descriptor, callback);
-  if (!instance->wait(future) || !outcome.answered)
-    return fehler("keine Antwort auf die Anfrage nach einem Geraet");
+  if (!instance->wait(future) || !outcome.answered) return fehler("keine Antwort auf die Anfrage nach einem Geraet");
   // A failed request has already fired device-lost (FailedCreation), which freed the owner.
   if (outcome.device == nullptr)
     return fehler(outcome.message.empty() ? std::string("unbekannter Fehler") : outcome.message);
@@ -241,8 +234,7 @@ bool Device::wait_idle() const {
   return instance_->wait(future) && outcome.done;
 }
 
-std::optional<std::vector<uint8_t>> Device::read_mapped(WGPUBuffer buffer, uint64_t offset,
-                                                        uint64_t size) const {
+std::optional<std::vector<uint8_t>> Device::read_mapped(WGPUBuffer buffer, uint64_t offset, uint64_t size) const {
   size = size / 4 * 4;  // WebGPU maps whole words only
   struct Outcome {
     bool mapped = false;
@@ -265,9 +257,7 @@ std::optional<std::vector<uint8_t>> Device::read_mapped(WGPUBuffer buffer, uint6
   return bytes;
 }
 
-void Device::push_error_scope(WGPUErrorFilter filter) const {
-  wgpu().wgpuDevicePushErrorScope(device_, filter);
-}
+void Device::push_error_scope(WGPUErrorFilter filter) const { wgpu().wgpuDevicePushErrorScope(device_, filter); }
 
 std::optional<std::string> Device::pop_error_scope() const {
   struct Outcome {
@@ -276,8 +266,7 @@ std::optional<std::string> Device::pop_error_scope() const {
   } outcome;
   WGPUPopErrorScopeCallbackInfo callback{};
   callback.mode = WGPUCallbackMode_WaitAnyOnly;
-  callback.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView message,
-                         void* out, void*) {
+  callback.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView message, void* out, void*) {
     auto* o = static_cast<Outcome*>(out);
     if (status != WGPUPopErrorScopeStatus_Success) {
       o->error = true;
@@ -347,9 +336,8 @@ ComputePipeline Device::create_compute_pipeline(std::string_view label, const Sh
   return ComputePipeline(wgpu().wgpuDeviceCreateComputePipeline(device_, &descriptor));
 }
 
-BindGroup Device::create_buffer_bind_group(
-    std::string_view label, WGPUBindGroupLayout layout,
-    const std::vector<std::pair<uint32_t, WGPUBuffer>>& entries) const {
+BindGroup Device::create_buffer_bind_group(std::string_view label, WGPUBindGroupLayout layout,
+                                           const std::vector<std::pair<uint32_t, WGPUBuffer>>& entries) const {
   std::vector<WGPUBindGroupEntry> list;
   for (auto [binding, buffer] : entries) {
     WGPUBindGroupEntry entry{};

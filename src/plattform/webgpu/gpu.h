@@ -24,9 +24,9 @@ std::string text_of(WGPUStringView view);
 
 template <class H>
 struct Releaser;
-#define QV_GPU_RELEASER(type, fn) \
-  template <>                     \
-  struct Releaser<type> {         \
+#define QV_GPU_RELEASER(type, fn)                 \
+  template <>                                     \
+  struct Releaser<type> {                         \
     static void release(type h) { wgpu().fn(h); } \
   };
 QV_GPU_RELEASER(WGPUAdapter, wgpuAdapterRelease)
@@ -169,8 +169,8 @@ class Device {
   };
   // Requests a device of the adapter; the error text is the library's message, or says that
   // the process's address-space limit is below DEVICE_ADDRESS_SPACE_BYTES.
-  static Ergebnis<std::unique_ptr<Device>> create(std::shared_ptr<Instance> instance,
-                                                  WGPUAdapter adapter, Request request);
+  static Ergebnis<std::unique_ptr<Device>> create(std::shared_ptr<Instance> instance, WGPUAdapter adapter,
+                                                  Request request);
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
@@ -184,8 +184,7 @@ class Device {
   bool wait_idle() const;
   // Maps bytes [offset, offset + size) of a MapRead buffer, copies them out and unmaps;
   // nothing when the mapping fails. The size is cut to whole 32-bit words.
-  std::optional<std::vector<uint8_t>> read_mapped(WGPUBuffer buffer, uint64_t offset,
-                                                  uint64_t size) const;
+  std::optional<std::vector<uint8_t>> read_mapped(WGPUBuffer buffer, uint64_t offset, uint64_t size) const;
 
   // Captures errors of the calls between push and pop instead of reporting them.
   void push_error_scope(WGPUErrorFilter filter) const;

@@ -30,11 +30,11 @@ Ergebnis<const WebGpuApi*> open_library() {
     return fehler("Die GPU-Bibliothek " + path + " laesst sich nicht laden: " + (why ? why : "unbekannt"));
   }
   WebGpuApi api;
-#define QV_WEBGPU_LOOKUP(name)                                                               \
-  api.name = reinterpret_cast<PFN_##name>(dlsym(handle, #name));                             \
-  if (api.name == nullptr) {                                                                 \
-    dlclose(handle);                                                                         \
-    return fehler("Der GPU-Bibliothek " + path + " fehlt der Einstiegspunkt " #name);         \
+#define QV_WEBGPU_LOOKUP(name)                                                        \
+  api.name = reinterpret_cast<PFN_##name>(dlsym(handle, #name));                      \
+  if (api.name == nullptr) {                                                          \
+    dlclose(handle);                                                                  \
+    return fehler("Der GPU-Bibliothek " + path + " fehlt der Einstiegspunkt " #name); \
   }
   QV_WEBGPU_FUNCTIONS(QV_WEBGPU_LOOKUP)
 #undef QV_WEBGPU_LOOKUP

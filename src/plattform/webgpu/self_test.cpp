@@ -15,10 +15,8 @@ constexpr uint32_t PIXELS = 64;
 Status compute_known_buffer(const Device& device, std::string_view code) {
   ShaderModule module = device.create_wgsl_module("selbsttest", code);
   ComputePipeline pipeline = device.create_compute_pipeline("selbsttest", module, "rechne");
-  Buffer out = device.create_buffer("selbsttest-aus", WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc,
-                                    VALUES * 4);
-  Buffer read = device.create_buffer("selbsttest-lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst,
-                                     VALUES * 4);
+  Buffer out = device.create_buffer("selbsttest-aus", WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc, VALUES * 4);
+  Buffer read = device.create_buffer("selbsttest-lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, VALUES * 4);
   BindGroupLayout layout(wgpu().wgpuComputePipelineGetBindGroupLayout(pipeline.get(), 0));
   BindGroup group = device.create_buffer_bind_group("selbsttest", layout.get(), {{0, out.get()}});
 
@@ -53,8 +51,7 @@ Status render_known_pixel(const Device& device, std::string_view code) {
   RenderPipeline pipeline = make_full_picture_pipeline(device.get(), "selbsttest", nullptr, module.get(), "vs", "fs",
                                                        WGPUTextureFormat_RGBA8Unorm);
 
-  Buffer read = device.create_buffer("selbsttest-bild", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst,
-                                     PIXELS * 4);
+  Buffer read = device.create_buffer("selbsttest-bild", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, PIXELS * 4);
   CommandEncoder encoder = device.create_encoder();
   const WGPURenderPassColorAttachment attachment = cleared_attachment(target.get(), {0.0, 0.0, 0.0, 1.0});
   WGPURenderPassDescriptor pass_descriptor{};

@@ -22,11 +22,11 @@ using VolumeSpaceQuery = std::function<std::optional<VolumeSpace>(const std::str
 VolumeSpaceQuery statvfs_space(const std::filesystem::path& root);
 
 struct MountedVolume {
-  std::string mount_point;     // the volume's root path ("/", "/home")
-  std::string block_device;    // the mounted device's name in /sys/class/block ("nvme0n1p2")
+  std::string mount_point;          // the volume's root path ("/", "/home")
+  std::string block_device;         // the mounted device's name in /sys/class/block ("nvme0n1p2")
   std::optional<std::string> disk;  // the whole disk below it ("nvme0n1"), when there is one
   VolumeSpace space;
-  bool is_system = false;      // holds "/"
+  bool is_system = false;  // holds "/"
 };
 
 // One entry per mounted filesystem on a block device (bind mounts of the same

@@ -142,8 +142,7 @@ CpuLayout read_cpu_layout(const std::filesystem::path& root) {
     entry.group = group_of(cpu);
     entry.number = cpu % GROUP_SIZE;
     entry.efficiency_class = class_of(cpu);
-    entry.scheduling_class =
-        static_cast<std::uint32_t>(read_number(dir / "acpi_cppc/highest_perf").value_or(0));
+    entry.scheduling_class = static_cast<std::uint32_t>(read_number(dir / "acpi_cppc/highest_perf").value_or(0));
     layout.cpu_sets.push_back(entry);
   }
   return layout;

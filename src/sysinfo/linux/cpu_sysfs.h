@@ -14,7 +14,7 @@ struct PhysicalCore {
   std::uint64_t mask = 0;  // the core's processors within its group
   std::uint32_t first_processor = 0;
   std::uint16_t group = 0;
-  std::uint8_t efficiency_class = 0;  // higher is faster
+  std::uint8_t efficiency_class = 0;     // higher is faster
   std::uint32_t logical_processors = 0;  // all of the core's processors, whatever their group
 };
 

@@ -33,8 +33,8 @@ bool is_guest(const CpuidQuery& cpuid, std::uint32_t max_leaf) {
   if (hv.eax == 0) return false;
   const std::string signature = register_bytes({hv.ebx, hv.ecx, hv.edx});
   static const std::string KNOWN[] = {
-      "XenVMMXenVMM", "VMwareVMware", std::string("KVMKVMKVM\0\0\0", 12), "TCGTCGTCGTCG",
-      "bhyve bhyve ", "BHyVE BHyVE ", "ACRNACRNACRN", std::string("QNXQVMBSQG\0\0", 12)};
+      "XenVMMXenVMM", "VMwareVMware", std::string("KVMKVMKVM\0\0\0", 12), "TCGTCGTCGTCG", "bhyve bhyve ",
+      "BHyVE BHyVE ", "ACRNACRNACRN", std::string("QNXQVMBSQG\0\0", 12)};
   for (const std::string& known : KNOWN) {
     if (signature == known) return true;
   }
@@ -83,7 +83,8 @@ CpuidFacts read_cpuid_facts(const CpuidQuery& cpuid) {
 
   if (max_leaf == 0) return facts;
   const CpuidRegisters leaf1 = cpuid(1, 0);
-  const std::pair<int, const char*> LEAF1_ECX[] = {{20, "sse4.2"}, {25, "aes-ni"}, {28, "avx"}, {12, "fma"}, {29, "f16c"}};
+  const std::pair<int, const char*> LEAF1_ECX[] = {
+      {20, "sse4.2"}, {25, "aes-ni"}, {28, "avx"}, {12, "fma"}, {29, "f16c"}};
   for (const auto& [index, name] : LEAF1_ECX) {
     if (bit(leaf1.ecx, index)) facts.isa.emplace_back(name);
   }

@@ -16,14 +16,14 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t at) { return static_cas
 // The port types of the PCIe capability, as the kind codes of the listing.
 std::optional<std::uint32_t> kind_of_port_type(std::uint32_t port_type) {
   switch (port_type) {
-    case 0: return 2;   // endpoint
-    case 1: return 3;   // legacy endpoint
-    case 4: return 8;   // root port
-    case 5: return 9;   // switch upstream port
-    case 6: return 10;  // switch downstream port
-    case 7: return 11;  // PCIe to PCI/PCI-X bridge
-    case 8: return 12;  // PCI/PCI-X to PCIe bridge
-    case 9: return 4;   // root-complex integrated endpoint
+    case 0: return 2;    // endpoint
+    case 1: return 3;    // legacy endpoint
+    case 4: return 8;    // root port
+    case 5: return 9;    // switch upstream port
+    case 6: return 10;   // switch downstream port
+    case 7: return 11;   // PCIe to PCI/PCI-X bridge
+    case 8: return 12;   // PCI/PCI-X to PCIe bridge
+    case 9: return 4;    // root-complex integrated endpoint
     case 10: return 14;  // root-complex event collector
     default: return 15;
   }
@@ -65,7 +65,7 @@ std::optional<std::uint32_t> link_speed_code(std::string_view text) {
   std::string_view number = text.substr(0, unit);
   if (number.size() > 2 && number.substr(number.size() - 2) == ".0") number.remove_suffix(2);
   static const std::pair<std::string_view, std::uint32_t> SPEEDS[] = {{"2.5", 1}, {"5", 2},  {"8", 3},
-                                                                       {"16", 4},  {"32", 5}, {"64", 6}};
+                                                                      {"16", 4},  {"32", 5}, {"64", 6}};
   for (const auto& [speed, code] : SPEEDS) {
     if (number == speed) return code;
   }

@@ -26,7 +26,8 @@ std::optional<std::uint16_t> word_at(const SmbiosStructure& s, std::size_t offse
 std::optional<std::uint32_t> dword_at(const SmbiosStructure& s, std::size_t offset) {
   if (s.formatted.size() < offset + 4) return std::nullopt;
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(s.formatted[offset + i])} << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= std::uint32_t{static_cast<unsigned char>(s.formatted[offset + i])} << (8 * i);
   return value;
 }
 
@@ -67,7 +68,8 @@ std::optional<char> alnum_after(const std::string& text, std::string_view word) 
 
 using ChannelEntry = std::pair<std::optional<std::string>, char>;
 
-std::optional<ChannelEntry> channel_of(const std::optional<std::string>& device, const std::optional<std::string>& bank) {
+std::optional<ChannelEntry> channel_of(const std::optional<std::string>& device,
+                                       const std::optional<std::string>& bank) {
   std::optional<std::string> source;
   if (bank && ascii_upper(*bank).find("CHAN") != std::string::npos) {
     source = bank;
@@ -141,10 +143,12 @@ std::vector<SmbiosStructure> parse_smbios(std::string_view table) {
 }
 
 bool is_smbios_placeholder(std::string_view text) {
+  // clang-format off
   static const char* const PLACEHOLDERS[] = {
       "n/a", "oem", "none", "x.x.x", "o.e.m.", "unknown", "product name", "manufacturer", "not specified",
       "default string", "not applicable", "to be filled by oem", "system manufacturer", "system product name",
       "to be filled by o.e.m."};
+  // clang-format on
   const std::string lowered = ascii_lower(trim_ascii(text));
   for (const char* placeholder : PLACEHOLDERS) {
     if (lowered == placeholder) return true;

@@ -89,12 +89,9 @@ Darstellung present_pass(AnzeigeKontext& k, const SzenenFenster& fenster, WGPUCo
   const gpu::Texture textur(flaeche.texture);
   switch (flaeche.status) {
     case WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal:
-    case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal:
-      break;
-    case WGPUSurfaceGetCurrentTextureStatus_Timeout:
-      return Darstellung::uebersprungen;
-    default:
-      return Darstellung::fehlgeschlagen;
+    case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal: break;
+    case WGPUSurfaceGetCurrentTextureStatus_Timeout: return Darstellung::uebersprungen;
+    default: return Darstellung::fehlgeschlagen;
   }
   const gpu::TextureView ziel = default_view(textur);
   const std::string_view name = bild != nullptr ? "kopie" : "leeren";
@@ -279,13 +276,14 @@ Ergebnis<std::unique_ptr<Anzeiger>> start_window_presenter(const SzenenGeraet& g
   anzeiger->protokoll = "format=" + format_name(format) + " groesse=" + size_text(breite, hoehe) +
                         " bild=" + size_text(bild_breite, bild_hoehe) + " darstellung=" + present_mode_name(modus);
 
-  anzeiger->kopie_layout = make_bind_group_layout(
-      device, "kopie",
-      {texture_entry(0, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
-       buffer_entry(1, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform)});
+  anzeiger->kopie_layout =
+      make_bind_group_layout(device, "kopie",
+                             {texture_entry(0, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
+                              buffer_entry(1, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform)});
   const gpu::ShaderModule modul = make_scene_module(*geraet.device, "kopie", "kopie");
   const gpu::PipelineLayout layout = make_pipeline_layout(device, "kopie", {anzeiger->kopie_layout.get()});
-  kontext->kopie = make_full_picture_pipeline(device, "kopie", layout.get(), modul.get(), "vs_kopie", "fs_kopie", format);
+  kontext->kopie =
+      make_full_picture_pipeline(device, "kopie", layout.get(), modul.get(), "vs_kopie", "fs_kopie", format);
 
   anzeiger->kontext = kontext;
   anzeiger->zustand = std::make_shared<AnzeigerZustand>();

@@ -31,7 +31,7 @@ struct BildKopie {
   gpu::TextureView sicht;
   std::uint32_t breite = 0;
   std::uint32_t hoehe = 0;
-  gpu::Buffer versatz;  // "kopie-versatz": x and y offset, 0, 0 as u32
+  gpu::Buffer versatz;    // "kopie-versatz": x and y offset, 0, 0 as u32
   gpu::BindGroup gruppe;  // "kopie"
 };
 
@@ -70,7 +70,7 @@ class Anzeiger {
   ~Anzeiger();
 
   std::vector<std::shared_ptr<BildKopie>> kopien;  // at most two, handed out in turn
-  std::string protokoll;  // "format={} groesse={}x{} bild={}x{} darstellung={}"
+  std::string protokoll;                           // "format={} groesse={}x{} bild={}x{} darstellung={}"
   std::shared_ptr<AnzeigerZustand> zustand;
   gpu::BindGroupLayout kopie_layout;
   std::shared_ptr<AnzeigeKontext> kontext;

@@ -37,7 +37,9 @@ std::pair<std::uint32_t, std::uint32_t> SzenenFenster::window_size() const {
   return {static_cast<std::uint32_t>(zelle >> 32), static_cast<std::uint32_t>(zelle)};
 }
 
-void SzenenFenster::set_window_size(std::uint32_t breite, std::uint32_t hoehe) { groesse_.store(size_cell(breite, hoehe)); }
+void SzenenFenster::set_window_size(std::uint32_t breite, std::uint32_t hoehe) {
+  groesse_.store(size_cell(breite, hoehe));
+}
 
 std::uint32_t SzenenFenster::refresh_rate() const { return bildrate_hz_ > 0 ? bildrate_hz_ : 60; }
 

@@ -27,7 +27,9 @@ GeraetTeil mesh_in_place(const gpu::Device& device, const Buehne& buehne, std::s
 
 Boxenstopp::Boxenstopp(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt,
                        const Einstellung& einstellung)
-    : ablauf_(welt.car), figuren_(build_crew_figures(geraet, buehne, MANNSCHAFT)), schreibrate_(einstellung.schreibrate) {
+    : ablauf_(welt.car),
+      figuren_(build_crew_figures(geraet, buehne, MANNSCHAFT)),
+      schreibrate_(einstellung.schreibrate) {
   const gpu::Device& device = *geraet.device;
   geraet_ = mesh_in_place(device, buehne, "geraet", build_pit_equipment(), 1);
   build_hose_mesh(schlauch_netz_, resting_hose_end());
@@ -46,14 +48,20 @@ constexpr SzenenPass PASSES[] = {
     {"raytracing",
      "Ray Queries: Schatten der Sonne, Verdeckung und Spiegelungen je Bildpunkt (Raytracing-Kerne; Zwilling gpu_rt, "
      "sobald das Labor einen hat)",
-     "Strahlen je Bildpunkt", {"scene_pitstop_rt", ""}}};
+     "Strahlen je Bildpunkt",
+     {"scene_pitstop_rt", ""}}};
 
 }  // namespace
 
-const SzenenInfo Boxenstopp::INFO = {
-    .name = "boxenstopp", .titel = "Boxenstopp", .banner = "PIT STOP",
-    .untertitel = "Ray tracing · shadows, occlusion, reflections", .kurztitel = "Pit stop · ray tracing",
-    .passes = PASSES, .nummer = 3, .dauer = 15.0f, .englisch = "pitstop"};
+const SzenenInfo Boxenstopp::INFO = {.name = "boxenstopp",
+                                     .titel = "Boxenstopp",
+                                     .banner = "PIT STOP",
+                                     .untertitel = "Ray tracing · shadows, occlusion, reflections",
+                                     .kurztitel = "Pit stop · ray tracing",
+                                     .passes = PASSES,
+                                     .nummer = 3,
+                                     .dauer = 15.0f,
+                                     .englisch = "pitstop"};
 
 const SzenenInfo& Boxenstopp::szenen_info() const { return INFO; }
 
@@ -71,9 +79,9 @@ bool Boxenstopp::place_crew_and_equipment(WGPUQueue queue, float t) {
   std::array<Lage, RAEDER> schrauber;
   for (std::size_t i = 0; i < RAEDER; ++i) schrauber[i] = Lage{jetzt.schrauber[i], vorher.schrauber[i]};
   w.wgpuQueueWriteBuffer(queue, schrauber_.lagen_puffer.get(), 0, schrauber.data(), sizeof(schrauber));
-  for (const auto& [teil, lage] : {std::pair{&stange_, Lage{jetzt.stange, vorher.stange}},
-                                   std::pair{&schild_, Lage{jetzt.schild, vorher.schild}},
-                                   std::pair{&tankkopf_, Lage{jetzt.tankkopf, vorher.tankkopf}}})
+  for (const auto& [teil, lage] :
+       {std::pair{&stange_, Lage{jetzt.stange, vorher.stange}}, std::pair{&schild_, Lage{jetzt.schild, vorher.schild}},
+        std::pair{&tankkopf_, Lage{jetzt.tankkopf, vorher.tankkopf}}})
     w.wgpuQueueWriteBuffer(queue, teil->lagen_puffer.get(), 0, &lage, sizeof(lage));
   build_hose_mesh(schlauch_netz_, transform_point(jetzt.tankkopf, SCHLAUCH_ANSATZ));
   w.wgpuQueueWriteBuffer(queue, schlauch_.ecken_puffer.get(), 0, schlauch_netz_.ecken.data(),

@@ -50,7 +50,7 @@ class Boxenstopp : public Szene {
   GeraetTeil schild_;
   GeraetTeil tankkopf_;
   QualmSatz qualm_;
-  float schreibrate_;  // MB/s flowing through the hose
+  float schreibrate_;                         // MB/s flowing through the hose
   std::array<const GeraetTeil*, 7> netze_{};  // in drawing order, the crew first
 };
 

@@ -10,8 +10,10 @@
 namespace quorvalen {
 namespace {
 
+// clang-format off
 constexpr Wetter BOXENLICHT{27, -120, 3.3f, {1.0f, 0.9f, 0.76f}, {0.18f, 0.34f, 0.74f}, {0.66f, 0.70f, 0.78f},
                             {0.16f, 0.17f, 0.12f}, {0.60f, 0.64f, 0.72f}, 0.0005f, 0.40f, 0, 0.66f};
+// clang-format on
 
 std::vector<Vec3> outer_rear_lights(const WagenModell& wagen) {
   std::vector<Vec3> lichter;
@@ -37,9 +39,7 @@ BoxenWagen BoxenstoppAblauf::car(float t) const {
     const RadWechsel jetzt = pit_wheel_change(fahrt_, w.jetzt, j, t);
     const RadWechsel vorher = pit_wheel_change(fahrt_, w.vorher, j, t0);
     // A wheel that was not yet off 1/60 s ago had no placement of its own: it did not move.
-    const auto previous = [&](const LoserRad& v, const LoserRad& n) {
-      return lying_wheel(v.ab ? v : n, halt_[j]);
-    };
+    const auto previous = [&](const LoserRad& v, const LoserRad& n) { return lying_wheel(v.ab ? v : n, halt_[j]); };
     if (jetzt.neu.ab) {
       // The old wheel is still on the hub or follows its own placement as it comes off.
       w.jetzt.raeder[j].lage = jetzt.alt.ab ? std::optional(jetzt.alt.lage) : std::nullopt;
@@ -112,8 +112,8 @@ Lampenliste pit_lamps(const std::vector<Vec3>& hecklichter, const WagenZustand& 
   if (b > 0) {
     for (const Vec3& licht : hecklichter) {
       const Vec3 p = transform_point(wagen.aufbau, licht);
-      lampen.push_back(
-          Lampe{{p.x, p.y, p.z, 4.0f}, {1.1f * 0.45f * b, 0.03f * 0.45f * b, 0.01f * 0.45f * b, -2.0f}, {0, -1, 0, 0.1f}});
+      lampen.push_back(Lampe{
+          {p.x, p.y, p.z, 4.0f}, {1.1f * 0.45f * b, 0.03f * 0.45f * b, 0.01f * 0.45f * b, -2.0f}, {0, -1, 0, 0.1f}});
     }
   }
   return lampen;

@@ -59,7 +59,7 @@ class BoxenstoppAblauf {
 
  private:
   Fahrt fahrt_;
-  std::vector<Vec3> hecklichter_;  // the two outer rear lights, car frame
+  std::vector<Vec3> hecklichter_;     // the two outer rear lights, car frame
   std::array<float, RAEDER> halt_{};  // the wheels' spin angles as they came to rest
 };
 

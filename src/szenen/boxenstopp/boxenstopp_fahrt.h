@@ -16,26 +16,26 @@ namespace quorvalen {
 
 struct WagenModell;
 
-inline constexpr float T_VORNE = 2.719689f;   // the front wheels lock
-inline constexpr float T_HINTEN = 3.10543f;   // the rear wheels lock
-inline constexpr float T_HALT = 3.940699f;    // the car stands in its box
-inline constexpr float T_ABFAHRT = 10.6f;     // the rear wheels start spinning
-inline constexpr float BOX_Z = 16.6f;         // the car's centre line
-inline constexpr float BOX_WEG = 24.0f;       // where the car stands
+inline constexpr float T_VORNE = 2.719689f;         // the front wheels lock
+inline constexpr float T_HINTEN = 3.10543f;         // the rear wheels lock
+inline constexpr float T_HALT = 3.940699f;          // the car stands in its box
+inline constexpr float T_ABFAHRT = 10.6f;           // the rear wheels start spinning
+inline constexpr float BOX_Z = 16.6f;               // the car's centre line
+inline constexpr float BOX_WEG = 24.0f;             // where the car stands
 inline constexpr std::size_t FAHRT_ZEILEN = 16001;  // from -0.5 s to 15.5 s in ms steps
 
 struct Fahrtzeile {
   std::array<float, RAEDER> raeder{};  // spin angles, rad
-  float weg = 0;             // position along the pit lane, m
-  float tempo = 0;           // m/s
-  float beschleunigung = 0;  // m/s²
-  float nicken = 0;          // body pitch, rad
-  float schlupf = 0;         // rear wheels' surface speed beyond rolling, m/s
+  float weg = 0;                       // position along the pit lane, m
+  float tempo = 0;                     // m/s
+  float beschleunigung = 0;            // m/s²
+  float nicken = 0;                    // body pitch, rad
+  float schlupf = 0;                   // rear wheels' surface speed beyond rolling, m/s
 };
 static_assert(sizeof(Fahrtzeile) == 36);
 
 struct Fahrt {
-  std::vector<Fahrtzeile> zeilen;  // row i at t = i x 0.001 - 0.5 s
+  std::vector<Fahrtzeile> zeilen;        // row i at t = i x 0.001 - 0.5 s
   std::array<Vec3, RAEDER> radmitten{};  // wheel pivots, car frame
   std::array<float, RAEDER> radien{};
   std::array<float, RAEDER> innen{};   // pivot to the tyre's inner face

@@ -66,7 +66,7 @@ Netz build_wheel_gun() {
   add_cylinder(n, {0, 0.075f, -0.08f}, {0, 0.075f, 0.2f}, 0.042f, 12, M_SCHWARZ, true);
   add_cylinder(n, {0, 0.075f, 0.02f}, {0, 0.075f, 0.07f}, 0.045f, 12, M_ORANGE, false);
   add_cylinder(n, {0, 0.075f, 0.2f}, {0, 0.075f, 0.3f}, 0.026f, 10, M_STAHL, true);
-  add_axis_box(n, {-0.018f, -0.07f, -0.035f}, {0.018f, 0.05f, 0.03f}, M_SCHWARZ);  // grip
+  add_axis_box(n, {-0.018f, -0.07f, -0.035f}, {0.018f, 0.05f, 0.03f}, M_SCHWARZ);     // grip
   add_cylinder(n, {0, -0.07f, 0}, {0, -0.22f, -0.07f}, 0.012f, 6, M_SCHWARZ, false);  // air line
   return n;
 }

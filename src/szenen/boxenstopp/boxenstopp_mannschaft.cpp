@@ -212,8 +212,8 @@ Mat4 frame_along_y(Vec3 ort, Vec3 y) {
 }
 
 void lollipop_man(BoxenPosen& posen, float t) {
-  const float heben = ramp(t, 10.2f, 0.35f);   // the sign goes up: the car may leave
-  const float senken = ramp(t, 12.6f, 0.7f);   // he brings the pole upright
+  const float heben = ramp(t, 10.2f, 0.35f);  // the sign goes up: the car may leave
+  const float senken = ramp(t, 12.6f, 0.7f);  // he brings the pole upright
   Vec3 fuss{27.1463f, 1.06f + 0.008f * std::sin(1.3f * t), 18.0018f};
   fuss = mix(fuss, {27.1284f, 1.2f, 18.0572f}, heben);
   fuss = mix(fuss, {27.1307f, 0.98f, 18.067f}, senken);

@@ -18,10 +18,10 @@ struct BoxenPosen {
   // Wheel men of corners 0 to 3, fuel man, lollipop man, driver.
   std::array<Figur, MANNSCHAFT> figuren;
   std::array<Mat4, RAEDER> schrauber{};  // wheel guns, one per wheel man
-  Mat4 stange = IDENTITAET;    // lollipop pole
-  Mat4 schild = IDENTITAET;    // lollipop sign
-  Mat4 tankkopf = IDENTITAET;  // fuel nozzle
-  bool tanken = false;         // fuel flows
+  Mat4 stange = IDENTITAET;              // lollipop pole
+  Mat4 schild = IDENTITAET;              // lollipop sign
+  Mat4 tankkopf = IDENTITAET;            // fuel nozzle
+  bool tanken = false;                   // fuel flows
 };
 
 BoxenPosen pit_stop_poses(const Fahrt& fahrt, float t);

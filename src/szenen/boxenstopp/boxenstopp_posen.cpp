@@ -23,10 +23,10 @@ Mat4 wheel_placement(Vec3 mitte, float psi) {
 }
 
 struct Seite {
-  float achse;     // how far the wheel is pulled off along z
-  float legen;     // angle at which it lies flat
-  float aussen;    // z offset of the spots beside the car
-  float theta;     // heading of the wheel man, facing the car
+  float achse;   // how far the wheel is pulled off along z
+  float legen;   // angle at which it lies flat
+  float aussen;  // z offset of the spots beside the car
+  float theta;   // heading of the wheel man, facing the car
 };
 Seite side_of(std::size_t j) {
   return j % 2 == 0 ? Seite{-0.24f, VIERTELDREHUNG, -0.66f, 0} : Seite{0.24f, -VIERTELDREHUNG, 0.66f, PI};
@@ -77,7 +77,9 @@ Vec3 mix(Vec3 a, Vec3 b, float s) { return a + s * (b - a); }
 
 float ramp(float t, float anfang, float dauer) { return smoothstep01((t - anfang) / dauer); }
 
-Vec3 pit_stop_part_transform(const Fahrt& fahrt, std::size_t j) { return transform_point(parked(), fahrt.radmitten[j]); }
+Vec3 pit_stop_part_transform(const Fahrt& fahrt, std::size_t j) {
+  return transform_point(parked(), fahrt.radmitten[j]);
+}
 
 WagenZustand pit_car_state(const Fahrt& fahrt, float t) {
   const Fahrtzeile k = sample_keyframes(fahrt.zeilen, t);
@@ -98,8 +100,9 @@ WagenZustand pit_car_state(const Fahrt& fahrt, float t) {
   std::array<float, RAEDER> federweg{}, einfederung{};
   for (std::size_t i = 0; i < RAEDER; ++i) {
     const Vec3 p = n[i];
-    const float y = ((p.y - f.q[i] - h + p.z * std::sin(nicken)) / std::cos(nicken) - p.x * std::sin(rollen)) /
-                        std::cos(rollen) - p.y;
+    const float y =
+        ((p.y - f.q[i] - h + p.z * std::sin(nicken)) / std::cos(nicken) - p.x * std::sin(rollen)) / std::cos(rollen) -
+        p.y;
     federweg[i] = std::max(-0.045f, y);
     einfederung[i] = 0.012f * (1 - hub);
   }
@@ -143,8 +146,8 @@ RadWechsel pit_wheel_change(const Fahrt& fahrt, const WagenZustand& zustand, std
     w.neu = {true, wheel_placement(ablage_neu, s.legen)};
   } else if (m < 2.75f) {
     const float u = ramp(m, 1.95f, 0.8f);
-    w.neu = {true, wheel_placement(mix(ablage_neu, abgezogen, u) + Vec3{0, 0.15f * std::sin(PI * u), 0},
-                                   (1 - u) * s.legen)};
+    w.neu = {true,
+             wheel_placement(mix(ablage_neu, abgezogen, u) + Vec3{0, 0.15f * std::sin(PI * u), 0}, (1 - u) * s.legen)};
   } else if (m < 3.05f) {
     w.neu = {true, wheel_placement({c.x, c.y, c.z + s.achse * (1 - ramp(m, 2.75f, 0.3f))}, 0)};
   }
@@ -165,9 +168,8 @@ Kamera pit_camera(const Fahrt& fahrt, float t) {
   const Kameraschluessel& nach = KAMERA[b];
   const float s = ramp(t, von.t, nach.t - von.t);
   Kamera k;
-  k.auge = b == BOGEN_SCHLUESSEL
-               ? (1 - s) * (1 - s) * von.auge + 2 * s * (1 - s) * BOGEN_PUNKT + s * s * nach.auge
-               : mix(von.auge, nach.auge, s);
+  k.auge = b == BOGEN_SCHLUESSEL ? (1 - s) * (1 - s) * von.auge + 2 * s * (1 - s) * BOGEN_PUNKT + s * s * nach.auge
+                                 : mix(von.auge, nach.auge, s);
   k.blickpunkt = mix(von.ziel, nach.ziel, s);
   k.sichtwinkel = von.sichtwinkel + (nach.sichtwinkel - von.sichtwinkel) * s;
 

@@ -123,23 +123,21 @@ gpu::RenderPipeline make_stage_pipeline(WGPUDevice device, const PipelinePlan& p
 void make_layouts(Buehne& b) {
   const WGPUDevice d = b.device;
   b.welt_layout = make_bind_group_layout(d, "welt", {buffer_entry(0, SICHTBAR_VFC, WGPUBufferBindingType_Uniform)});
-  b.umgebung_layout = make_bind_group_layout(
-      d, "umgebung",
-      {texture_entry(0, SICHTBAR_VFC, WGPUTextureSampleType_Depth),
-       sampler_entry(1, SICHTBAR_VFC, WGPUSamplerBindingType_Comparison),
-       sampler_entry(2, SICHTBAR_VFC, WGPUSamplerBindingType_Filtering),
-       texture_entry(3, SICHTBAR_VFC, WGPUTextureSampleType_Float),
-       texture_entry(4, SICHTBAR_VFC, WGPUTextureSampleType_Float)});
+  b.umgebung_layout = make_bind_group_layout(d, "umgebung",
+                                             {texture_entry(0, SICHTBAR_VFC, WGPUTextureSampleType_Depth),
+                                              sampler_entry(1, SICHTBAR_VFC, WGPUSamplerBindingType_Comparison),
+                                              sampler_entry(2, SICHTBAR_VFC, WGPUSamplerBindingType_Filtering),
+                                              texture_entry(3, SICHTBAR_VFC, WGPUTextureSampleType_Float),
+                                              texture_entry(4, SICHTBAR_VFC, WGPUTextureSampleType_Float)});
   b.leer_layout = make_bind_group_layout(d, "leer", {});
   b.lagen_layout = make_bind_group_layout(
       d, "lagen", {buffer_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_ReadOnlyStorage)});
-  b.wagen_layout = make_bind_group_layout(
-      d, "wagen",
-      {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage),
-       buffer_entry(1, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage),
-       buffer_entry(2, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform),
-       texture_entry(3, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
-       texture_entry(4, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float)});
+  b.wagen_layout = make_bind_group_layout(d, "wagen",
+                                          {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage),
+                                           buffer_entry(1, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage),
+                                           buffer_entry(2, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform),
+                                           texture_entry(3, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
+                                           texture_entry(4, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float)});
 }
 
 gpu::TextureView make_targets(Buehne& b) {
@@ -147,7 +145,8 @@ gpu::TextureView make_targets(Buehne& b) {
   b.farbe = make_texture(b.device, "farbe", FARBE_BREITE, FARBE_HOEHE, FARBE_FORMAT,
                          ziel | WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst);
   b.farbe_sicht = default_view(b.farbe);
-  b.geschw = make_texture(b.device, "geschw", FARBE_BREITE, FARBE_HOEHE, GESCHW_FORMAT, ziel | WGPUTextureUsage_CopySrc);
+  b.geschw =
+      make_texture(b.device, "geschw", FARBE_BREITE, FARBE_HOEHE, GESCHW_FORMAT, ziel | WGPUTextureUsage_CopySrc);
   b.geschw_sicht = default_view(b.geschw);
   b.tiefe = make_texture(b.device, "tiefe", FARBE_BREITE, FARBE_HOEHE, TIEFE_FORMAT, ziel);
   b.tiefe_sicht = default_view(b.tiefe);
@@ -204,26 +203,32 @@ Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const s
                                               WGPUMipmapFilterMode_Nearest, WGPUCompareFunction_GreaterEqual);
   b.welt = device.create_buffer("welt", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(Welt));
   b.welt_gruppe = make_bind_group(b.device, "welt", b.welt_layout.get(), {bind_buffer(0, b.welt.get())});
-  b.umgebung_gruppe = make_bind_group(b.device, "umgebung", b.umgebung_layout.get(),
-                                      {bind_view(0, b.schattenkarte.get()), bind_sampler(1, vergleich.get()),
-                                       bind_sampler(2, b.glatt.get()), bind_view(3, rauschen.get()),
-                                       bind_view(4, logo.get())});
+  b.umgebung_gruppe =
+      make_bind_group(b.device, "umgebung", b.umgebung_layout.get(),
+                      {bind_view(0, b.schattenkarte.get()), bind_sampler(1, vergleich.get()),
+                       bind_sampler(2, b.glatt.get()), bind_view(3, rauschen.get()), bind_view(4, logo.get())});
   b.leer_gruppe = make_bind_group(b.device, "leer", b.leer_layout.get(), {});
   const WGPUBindGroupLayout welt = b.welt_layout.get(), umgebung = b.umgebung_layout.get(), leer = b.leer_layout.get();
   const gpu::PipelineLayout strecke_layout = make_pipeline_layout(b.device, "strecke", {welt, umgebung, lagen});
   const gpu::PipelineLayout schatten_layout = make_pipeline_layout(b.device, "strecke schatten", {welt, leer, lagen});
   const gpu::PipelineLayout wagen_pl = make_pipeline_layout(b.device, "wagen", {welt, umgebung, wagen_layout});
-  const gpu::PipelineLayout wagen_schatten_layout = make_pipeline_layout(b.device, "wagen schatten", {welt, leer, wagen_layout});
+  const gpu::PipelineLayout wagen_schatten_layout =
+      make_pipeline_layout(b.device, "wagen schatten", {welt, leer, wagen_layout});
   const gpu::PipelineLayout himmel_layout = make_pipeline_layout(b.device, "himmel", {welt});
 
   const auto gt = WGPUCompareFunction_Greater;
   const PipelinePlan plaene[6] = {
-      {"strecke", strecke_layout.get(), module[0].get(), "vs_strecke", &ECKE_LAYOUT, true, gt, "fs_strecke", Ziele::deckend},
-      {"strecke schatten", schatten_layout.get(), module[1].get(), "vs_strecke_schatten", &ECKE_LAYOUT, true, gt, nullptr, Ziele::keine},
+      {"strecke", strecke_layout.get(), module[0].get(), "vs_strecke", &ECKE_LAYOUT, true, gt, "fs_strecke",
+       Ziele::deckend},
+      {"strecke schatten", schatten_layout.get(), module[1].get(), "vs_strecke_schatten", &ECKE_LAYOUT, true, gt,
+       nullptr, Ziele::keine},
       {"wagen", wagen_pl.get(), module[2].get(), "vs_wagen", &WAGEN_ECKE_LAYOUT, true, gt, "fs_wagen", Ziele::deckend},
-      {"wagen schatten", wagen_schatten_layout.get(), module[2].get(), "vs_wagen_schatten", &WAGEN_ECKE_LAYOUT, true, gt, nullptr, Ziele::keine},
-      {"wagen glas", wagen_pl.get(), module[2].get(), "vs_wagen", &WAGEN_ECKE_LAYOUT, false, gt, "fs_wagen_glas", Ziele::glas},
-      {"himmel", himmel_layout.get(), module[3].get(), "vs_himmel", nullptr, false, WGPUCompareFunction_GreaterEqual, "fs_himmel", Ziele::deckend},
+      {"wagen schatten", wagen_schatten_layout.get(), module[2].get(), "vs_wagen_schatten", &WAGEN_ECKE_LAYOUT, true,
+       gt, nullptr, Ziele::keine},
+      {"wagen glas", wagen_pl.get(), module[2].get(), "vs_wagen", &WAGEN_ECKE_LAYOUT, false, gt, "fs_wagen_glas",
+       Ziele::glas},
+      {"himmel", himmel_layout.get(), module[3].get(), "vs_himmel", nullptr, false, WGPUCompareFunction_GreaterEqual,
+       "fs_himmel", Ziele::deckend},
   };
   const auto pipeline = [&](int i) { return [&, i] { return make_stage_pipeline(b.device, plaene[i]); }; };
   BauFaden<gpu::RenderPipeline> p0(parallel, pipeline(0)), p1(parallel, pipeline(1)), p2(parallel, pipeline(2)),
@@ -236,11 +241,11 @@ Buehne build_stage(const SzenenGeraet& geraet, const WagenModell& wagen, const s
   b.wagen_glas_pipeline = p4.nehmen();
   b.himmel_pipeline = p5.nehmen();
 
-  b.abschluss_layout = make_bind_group_layout(
-      b.device, "abschluss",
-      {texture_entry(0, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
-       sampler_entry(1, WGPUShaderStage_Fragment, WGPUSamplerBindingType_Filtering),
-       buffer_entry(2, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform)});
+  b.abschluss_layout =
+      make_bind_group_layout(b.device, "abschluss",
+                             {texture_entry(0, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float),
+                              sampler_entry(1, WGPUShaderStage_Fragment, WGPUSamplerBindingType_Filtering),
+                              buffer_entry(2, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform)});
   b.abschluss = device.create_buffer("abschluss", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, 16);
   b.abschluss_gruppe = make_bind_group(
       b.device, "abschluss", b.abschluss_layout.get(),

@@ -53,8 +53,7 @@ Gerippe figure_skeleton(const Figur& figur, const FigurPose& p) {
   for (int seite = 1; seite >= 0; --seite) {
     const float sigma = seite == 1 ? 1.0f : -1.0f;
     const int k = seite == 1 ? 0 : 1;  // pose index offset: even for side +1
-    const float schenkel = p[2 + k], knie = p[4 + k], schwung = p[6 + k], heben = p[8 + k],
-                beuge = p[10 + k];
+    const float schenkel = p[2 + k], knie = p[4 + k], schwung = p[6 + k], heben = p[8 + k], beuge = p[10 + k];
     g.hueften[seite] = g.becken + s * (sigma * 0.1f * seite_unten - 0.04f * OBEN);
     g.knie[seite] = g.hueften[seite] + 0.45f * s * (std::sin(schenkel) * vorn_unten - std::cos(schenkel) * OBEN);
     const float a = schenkel - knie;
@@ -65,8 +64,7 @@ Gerippe figure_skeleton(const Figur& figur, const FigurPose& p) {
     const Vec3 d1 = sigma * std::sin(heben) * seite_oben + std::cos(heben) * std::sin(schwung) * vorn_oben -
                     std::cos(heben) * std::cos(schwung) * OBEN;
     g.ellbogen[seite] = g.schultern[seite] + OBERARM * s * d1;
-    const Vec3 d2 = sigma * std::sin(heben) * seite_oben +
-                    std::cos(heben) * std::sin(schwung + beuge) * vorn_oben -
+    const Vec3 d2 = sigma * std::sin(heben) * seite_oben + std::cos(heben) * std::sin(schwung + beuge) * vorn_oben -
                     std::cos(heben) * std::cos(schwung + beuge) * OBEN;
     g.haende[seite] = g.ellbogen[seite] + UNTERARM * s * d2;
   }

@@ -20,10 +20,10 @@ struct Figur {
   Vec3 ziel_minus;           // target of the side -1 hand
   Vec3 ziel_plus;            // target of the side +1 hand
   Aktion aktion;
-  Vec3 ort;              // ground point below the pelvis
-  float richtung = 0;    // lower body's turn about y, rad
-  float drehung = 0;     // the upper body's further turn, rad
-  float groesse = 1;     // scale; needs at least about 0.09 for the reach
+  Vec3 ort;            // ground point below the pelvis
+  float richtung = 0;  // lower body's turn about y, rad
+  float drehung = 0;   // the upper body's further turn, rad
+  float groesse = 1;   // scale; needs at least about 0.09 for the reach
 };
 
 // P0 pelvis height (fraction of the size), P1 torso lean, then pairs (even index side +1, odd
@@ -33,7 +33,7 @@ using FigurPose = std::array<float, 12>;
 struct Gerippe {
   // Pairs: index 0 side -1, index 1 side +1.
   std::array<Vec3, 2> schultern, ellbogen, haende, hueften, knie, knoechel;
-  std::array<Vec3, 2> fuss_richtung;      // unit, along the foot
+  std::array<Vec3, 2> fuss_richtung;        // unit, along the foot
   std::array<Vec3, 2> schienbein_richtung;  // unit, from ankle towards knee
   Vec3 becken, hals, kopf;
   Vec3 oben_vorn;   // upper body's forward axis

@@ -54,8 +54,7 @@ Mat4 look_at(Vec3 auge, Vec3 ziel, Vec3 oben) {
   const Vec3 f = normalize_or(ziel - auge, {0, 1, 0});
   const Vec3 s = normalize_or(cross(f, oben), {0, 1, 0});
   const Vec3 u = cross(s, f);
-  return {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0,
-          -dot(s, auge), -dot(u, auge), dot(f, auge), 1};
+  return {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0, s.z, u.z, -f.z, 0, -dot(s, auge), -dot(u, auge), dot(f, auge), 1};
 }
 
 Mat4 camera_matrices(const Kamera& kamera) {

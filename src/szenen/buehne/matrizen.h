@@ -10,15 +10,15 @@ namespace quorvalen {
 
 using Mat4 = std::array<float, 16>;
 
-inline constexpr float NAH = 0.05f;    // near plane, m
-inline constexpr float FERN = 6000.0f;  // far plane, m
+inline constexpr float NAH = 0.05f;                          // near plane, m
+inline constexpr float FERN = 6000.0f;                       // far plane, m
 inline constexpr float BILD_SEITENVERHAELTNIS = 1.7777778f;  // the intermediate picture, 16:9
 
 inline constexpr Mat4 IDENTITAET{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 struct Kamera {
-  Vec3 auge;          // eye position
-  Vec3 blickpunkt;    // point looked at
+  Vec3 auge;               // eye position
+  Vec3 blickpunkt;         // point looked at
   float sichtwinkel = 60;  // vertical field of view, degrees
   bool operator==(const Kamera&) const = default;
 };

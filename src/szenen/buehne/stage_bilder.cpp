@@ -74,8 +74,7 @@ std::vector<std::uint8_t> make_noise_picture() {
   return bytes;
 }
 
-std::vector<std::uint8_t> cut_logo(std::uint32_t breite, std::uint32_t hoehe,
-                                   std::span<const std::uint8_t> fluegel) {
+std::vector<std::uint8_t> cut_logo(std::uint32_t breite, std::uint32_t hoehe, std::span<const std::uint8_t> fluegel) {
   const auto spalte = [&](double s) {
     return std::min(static_cast<std::uint32_t>(std::floor(s / LOGO_BREITE * 832 + 605)), breite - 1);
   };

@@ -25,7 +25,6 @@ std::vector<std::uint8_t> make_noise_picture();
 // 512 x 256 RGBA8 sRGB: the logo region of the wing picture (832 x 416 from column 605, row
 // 23, stored upside down), turned upright and reduced in linear light. The wing picture must
 // be non-empty with width x height x 4 bytes.
-std::vector<std::uint8_t> cut_logo(std::uint32_t breite, std::uint32_t hoehe,
-                                   std::span<const std::uint8_t> fluegel);
+std::vector<std::uint8_t> cut_logo(std::uint32_t breite, std::uint32_t hoehe, std::span<const std::uint8_t> fluegel);
 
 }  // namespace quorvalen

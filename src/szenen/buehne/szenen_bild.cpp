@@ -9,7 +9,8 @@ namespace {
 
 const WagenTeil& wheel_part(const WagenModell& wagen, std::size_t rad) {
   if (wagen.teile.size() < 1 + RAEDER) {
-    fatal_error("das Wagenmodell hat " + std::to_string(wagen.teile.size()) + " Teile, die Szenen brauchen die vier Raeder");
+    fatal_error("das Wagenmodell hat " + std::to_string(wagen.teile.size()) +
+                " Teile, die Szenen brauchen die vier Raeder");
   }
   return wagen.teile[1 + rad];
 }

@@ -7,8 +7,7 @@ namespace quorvalen {
 WagenZustand car_state_from_body(const std::array<Vec3, RAEDER>& drehpunkte, const Mat4& aufbau,
                                  const std::array<float, RAEDER>& federweg, float lenkwinkel,
                                  const std::array<float, RAEDER>& drehungen,
-                                 const std::array<float, RAEDER>& einfederungen,
-                                 const std::array<float, 5>& lichter) {
+                                 const std::array<float, RAEDER>& einfederungen, const std::array<float, 5>& lichter) {
   WagenZustand z;
   z.aufbau = aufbau;
   z.lichter = lichter;
@@ -36,8 +35,7 @@ WagenZustand finish_car_pose(const std::array<Vec3, RAEDER>& drehpunkte, float r
                              {0.012f, 0.012f, 0.012f, 0.012f}, {1, 1, 1, 0, 0});
 }
 
-std::array<Teil, WAGEN_TEILE> car_part_poses(const std::array<float, RAEDER>& radradien,
-                                             const WagenZustand& zustand) {
+std::array<Teil, WAGEN_TEILE> car_part_poses(const std::array<float, RAEDER>& radradien, const WagenZustand& zustand) {
   std::array<Teil, WAGEN_TEILE> teile;
   teile.fill(Teil{zustand.aufbau, zustand.aufbau, {}, {}});
   for (std::size_t j = 0; j < RAEDER; ++j) {

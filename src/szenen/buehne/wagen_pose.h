@@ -19,8 +19,8 @@ inline constexpr std::size_t RAEDER = 4;       // front, front, rear, rear
 // One drawn car part (group 2 of the car shader).
 struct Teil {
   Mat4 modell;
-  Mat4 vorher;  // the placement of the previous frame
-  Vec4f rad;    // spin angle, tyre squash in m, wheel radius (0: no wheel), previous spin angle
+  Mat4 vorher;   // the placement of the previous frame
+  Vec4f rad;     // spin angle, tyre squash in m, wheel radius (0: no wheel), previous spin angle
   Vec4f reifen;  // 1 new tyre / 0 used, flat-spot depth in m, flat-spot angle, free
 };
 static_assert(sizeof(Teil) == 160);
@@ -55,15 +55,13 @@ struct WagenZustand {
 WagenZustand car_state_from_body(const std::array<Vec3, RAEDER>& drehpunkte, const Mat4& aufbau,
                                  const std::array<float, RAEDER>& federweg, float lenkwinkel,
                                  const std::array<float, RAEDER>& drehungen,
-                                 const std::array<float, RAEDER>& einfederungen,
-                                 const std::array<float, 5>& lichter);
+                                 const std::array<float, RAEDER>& einfederungen, const std::array<float, 5>& lichter);
 
 // The finish-line drive: 17 m/s along +x, passing x = 0 at t = 2 s, 1 m off the centre line,
 // with a slight sway.
 WagenZustand finish_car_pose(const std::array<Vec3, RAEDER>& drehpunkte, float radradius, float t);
 
 // The nine part records of a frame; they carry no motion (vorher = modell).
-std::array<Teil, WAGEN_TEILE> car_part_poses(const std::array<float, RAEDER>& radradien,
-                                             const WagenZustand& zustand);
+std::array<Teil, WAGEN_TEILE> car_part_poses(const std::array<float, RAEDER>& radradien, const WagenZustand& zustand);
 
 }  // namespace quorvalen

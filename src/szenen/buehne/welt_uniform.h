@@ -80,13 +80,13 @@ struct Farbe3 {
 
 // The weather of a frame, 22 values.
 struct Wetter {
-  float sonne_hoehe = 0;    // elevation above the horizon, degrees
+  float sonne_hoehe = 0;     // elevation above the horizon, degrees
   float sonne_richtung = 0;  // azimuth, degrees
   float sonne_staerke = 0;
   Farbe3 sonnen_farbe;
-  Farbe3 himmel_oben;      // zenith
+  Farbe3 himmel_oben;  // zenith
   Farbe3 himmel_horizont;
-  Farbe3 boden;            // light from below
+  Farbe3 boden;  // light from below
   Farbe3 nebel_farbe;
   float nebel_dichte = 0;  // per m
   float wolken = 0;        // 0..1

@@ -26,23 +26,30 @@ Burnout::Burnout(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAs
   werte_ = device.create_buffer("rauch", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(RauchWerte));
   gruppe_ = make_bind_group(device.get(), "rauch", layout.get(),
                             {bind_buffer(0, werte_.get()), bind_view(1, buehne.tiefe_sicht.get())});
-  const SzenenPipelineKontext kontext{device.get(), buehne.welt_layout.get(), buehne.umgebung_layout.get(), modul.get()};
+  const SzenenPipelineKontext kontext{device.get(), buehne.welt_layout.get(), buehne.umgebung_layout.get(),
+                                      modul.get()};
   pipeline_ = create_render_object(kontext, "rauch", layout.get(), "vs_rauch", "fs_rauch",
                                    colour_target(FARBE_FORMAT, true), std::nullopt);
 }
 
 namespace {
 
-constexpr SzenenPass PASSES[] = {
-    {"rauch", "Fuellrate: weiche Flaechen uebereinander, gemischt (Zwilling gpu_raster_fill)", "Zahl der Schichten",
-     {"scene_burnout_fill", "gpu_raster_fill"}}};
+constexpr SzenenPass PASSES[] = {{"rauch",
+                                  "Fuellrate: weiche Flaechen uebereinander, gemischt (Zwilling gpu_raster_fill)",
+                                  "Zahl der Schichten",
+                                  {"scene_burnout_fill", "gpu_raster_fill"}}};
 
 }  // namespace
 
-const SzenenInfo Burnout::INFO = {
-    .name = "burnout", .titel = "Burnout", .banner = "BURNOUT",
-    .untertitel = "Fill rate · volumetric smoke, 1,800 slices", .kurztitel = "Burnout · fill rate",
-    .passes = PASSES, .nummer = 1, .dauer = 8.6f, .englisch = "burnout"};
+const SzenenInfo Burnout::INFO = {.name = "burnout",
+                                  .titel = "Burnout",
+                                  .banner = "BURNOUT",
+                                  .untertitel = "Fill rate · volumetric smoke, 1,800 slices",
+                                  .kurztitel = "Burnout · fill rate",
+                                  .passes = PASSES,
+                                  .nummer = 1,
+                                  .dauer = 8.6f,
+                                  .englisch = "burnout"};
 
 const SzenenInfo& Burnout::szenen_info() const { return INFO; }
 

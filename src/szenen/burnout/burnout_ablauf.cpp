@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "szenen/physik/vektor.h"
 #include "szenen/buehne/szenen_bild.h"
+#include "szenen/physik/vektor.h"
 #include "szenen/wagen/modell.h"
 
 namespace quorvalen {
@@ -16,8 +16,10 @@ constexpr float LEBENSDAUER = 3.2f;  // of a smoke face, s
 constexpr float RAUCH_ENDE = 5.2f;   // no face is reborn after this, s
 constexpr float SPUR_BREITE = 0.15f;
 
+// clang-format off
 constexpr Wetter ABENDLICHT{5.5f, 14, 3.6f, {1.0f, 0.6f, 0.28f}, {0.11f, 0.19f, 0.44f}, {0.8f, 0.44f, 0.22f},
                             {0.12f, 0.09f, 0.07f}, {0.72f, 0.45f, 0.27f}, 0.0009f, 0.35f, 0, 0.64f};
+// clang-format on
 
 Kamera camera_at(float u) {
   const float s1 = smoothstep01((u - 4.7f) / 4.2f);

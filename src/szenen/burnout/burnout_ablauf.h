@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "szenen/burnout/burnout_fahrt.h"
 #include "szenen/buehne/welt_uniform.h"
+#include "szenen/burnout/burnout_fahrt.h"
 
 namespace quorvalen {
 

@@ -10,12 +10,12 @@ namespace {
 
 constexpr float MASSE = 1180, NICK_TRAEGHEIT = 1850, ROLL_TRAEGHEIT = 430, RAD_MASSE = 32;
 constexpr float FEDER = 58000, DAEMPFER = 5200, REIFEN_FEDER = 280000, REIFEN_DAEMPFER = 350;
-constexpr float ECKLAST = 2893.9502f;     // the body's weight on one corner
-constexpr float RADGEWICHT = 313.92f;     // 32 kg x g
-constexpr float GEWICHT = 11575.801f;     // 1180 kg x g
-constexpr float C0 = 0.011456679f;        // tyre compression at rest
+constexpr float ECKLAST = 2893.9502f;  // the body's weight on one corner
+constexpr float RADGEWICHT = 313.92f;  // 32 kg x g
+constexpr float GEWICHT = 11575.801f;  // 1180 kg x g
+constexpr float C0 = 0.011456679f;     // tyre compression at rest
 constexpr float DT = 0.00025f;
-constexpr int SCHRITTE = 47200;           // the last one at exactly 8.8 s
+constexpr int SCHRITTE = 47200;  // the last one at exactly 8.8 s
 constexpr int SCHRITTE_JE_PROBE = 4;
 constexpr float SPRINT_ENDE = 2.3157895f;  // 9.5 m/s² up to 22 m/s, then 5.2 m/s²
 constexpr float PI = 3.14159265f;
@@ -29,7 +29,8 @@ struct Zustand {
 // The throttle: a ripple and five bursts before the launch.
 float throttle(float t) {
   float q = 1 + 0.1f * std::sin(6.9115043f * t + 0.6f) + 0.06f * std::sin(11.938052f * t + 2);
-  constexpr std::pair<float, float> STOESSE[] = {{0.55f, 0.7f}, {1.45f, 0.9f}, {2.6f, 0.65f}, {3.3f, 1.0f}, {4.1f, 0.7f}};
+  constexpr std::pair<float, float> STOESSE[] = {
+      {0.55f, 0.7f}, {1.45f, 0.9f}, {2.6f, 0.65f}, {3.3f, 1.0f}, {4.1f, 0.7f}};
   for (const auto& [mitte, hoehe] : STOESSE) {
     const float u = (t - mitte) / 0.3f + 0.5f;
     if (u >= 0 && u < 1) {

@@ -12,17 +12,17 @@
 
 namespace quorvalen {
 
-inline constexpr float BURNOUT_START = -3.0f;    // first sample, s
-inline constexpr float BURNOUT_START_SIGNAL = 4.6f;  // the lights go out and the car launches, s
+inline constexpr float BURNOUT_START = -3.0f;         // first sample, s
+inline constexpr float BURNOUT_START_SIGNAL = 4.6f;   // the lights go out and the car launches, s
 inline constexpr std::size_t BURNOUT_PROBEN = 11801;  // one per millisecond up to 8.8 s
 
 // One sample of the body and wheels.
 struct BurnoutProbe {
   std::array<float, RAEDER> radhoehe{};     // wheel centre above the ground, m
   std::array<float, RAEDER> einfederung{};  // tyre compression, m (0 off the ground)
-  float hub = 0;     // body heave from rest, m
-  float nicken = 0;  // pitch about the car's lateral axis, rad
-  float rollen = 0;  // roll about its longitudinal axis, rad
+  float hub = 0;                            // body heave from rest, m
+  float nicken = 0;                         // pitch about the car's lateral axis, rad
+  float rollen = 0;                         // roll about its longitudinal axis, rad
 };
 static_assert(sizeof(BurnoutProbe) == 44);
 

@@ -37,10 +37,10 @@ KonfettiSatz build_confetti(const SzenenGeraet& geraet, const Buehne& buehne, st
   KonfettiSatz satz;
   satz.anzahl = anzahl;
   const gpu::ShaderModule modul = make_scene_module(device, "konfetti", "konfetti");
-  const gpu::BindGroupLayout layout = make_bind_group_layout(
-      device.get(), "konfetti", {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_Uniform)});
-  satz.werte = device.create_buffer("konfetti", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst,
-                                    sizeof(KonfettiWerte));
+  const gpu::BindGroupLayout layout =
+      make_bind_group_layout(device.get(), "konfetti", {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_Uniform)});
+  satz.werte =
+      device.create_buffer("konfetti", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(KonfettiWerte));
   satz.gruppe = make_bind_group(device.get(), "konfetti", layout.get(), {bind_buffer(0, satz.werte.get())});
   const SzenenPipelineKontext kontext{device.get(), buehne.welt_layout.get(), buehne.leer_layout.get(), modul.get()};
   // Reversed depth: nearer is greater.
@@ -48,10 +48,9 @@ KonfettiSatz build_confetti(const SzenenGeraet& geraet, const Buehne& buehne, st
                                        colour_target(FARBE_FORMAT, false),
                                        depth_test(TIEFE_FORMAT, WGPUCompareFunction_Greater, true));
   const std::vector<std::uint16_t> indizes = quad_indices();
-  satz.indizes = device.create_filled_buffer("konfetti indizes", WGPUBufferUsage_Index,
-                                             indizes.size() * sizeof(std::uint16_t), [&](std::span<std::uint8_t> z) {
-                                               std::memcpy(z.data(), indizes.data(), z.size());
-                                             });
+  satz.indizes =
+      device.create_filled_buffer("konfetti indizes", WGPUBufferUsage_Index, indizes.size() * sizeof(std::uint16_t),
+                                  [&](std::span<std::uint8_t> z) { std::memcpy(z.data(), indizes.data(), z.size()); });
   return satz;
 }
 

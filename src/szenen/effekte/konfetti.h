@@ -21,17 +21,17 @@ inline constexpr std::uint32_t KONFETTI_STAPEL = 16384;
 
 // The uniform (group 2), written every frame by the scene.
 struct KonfettiWerte {
-  Vec4f zeit;         // t, mode (0 carpet, 1 cannons), x of the car's nose at time 0, car speed
-  Vec4f wagen;        // z of the car's path, upward suction, forward suction, falling speed (m/s)
-  Vec4f masse;        // car length, half track, nose to front axle, nose to rear axle (m)
-  Vec4f luft_lo;      // w: share of the pieces lying on the carpet
-  Vec4f luft_hi;      // w: edge length of a piece in m
-  Vec4f boden;        // carpet x0, z0, x1, z1; cannon mode: xyz the podium's reference point
-  Vec4f kanone_a;     // position, time of the shot
+  Vec4f zeit;      // t, mode (0 carpet, 1 cannons), x of the car's nose at time 0, car speed
+  Vec4f wagen;     // z of the car's path, upward suction, forward suction, falling speed (m/s)
+  Vec4f masse;     // car length, half track, nose to front axle, nose to rear axle (m)
+  Vec4f luft_lo;   // w: share of the pieces lying on the carpet
+  Vec4f luft_hi;   // w: edge length of a piece in m
+  Vec4f boden;     // carpet x0, z0, x1, z1; cannon mode: xyz the podium's reference point
+  Vec4f kanone_a;  // position, time of the shot
   Vec4f kanone_b;
-  Vec4f ziel_a;       // shot direction, muzzle speed
+  Vec4f ziel_a;  // shot direction, muzzle speed
   Vec4f ziel_b;
-  Vec4f boden_hoehe;  // x ground height; y > 0.5: the podium stands at boden.xyz
+  Vec4f boden_hoehe;                    // x ground height; y > 0.5: the podium stands at boden.xyz
   std::array<std::uint32_t, 4> stapel;  // pieces per instance, all pieces
 };
 static_assert(sizeof(KonfettiWerte) == 192);

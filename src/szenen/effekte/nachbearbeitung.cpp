@@ -64,8 +64,8 @@ Nachbearbeitung build_post_chain(const SzenenGeraet& geraet, const Buehne& buehn
         make_texture(d, "zwischenbild " + std::to_string(i), FARBE_BREITE, FARBE_HOEHE, FARBE_FORMAT, zwischen);
     sichten[i] = default_view(kette.zwischenbilder[i]);
   }
-  kette.ergebnis = make_texture(d, "nachbearbeitet", FARBE_BREITE, FARBE_HOEHE, FARBE_FORMAT,
-                                zwischen | WGPUTextureUsage_CopySrc);
+  kette.ergebnis =
+      make_texture(d, "nachbearbeitet", FARBE_BREITE, FARBE_HOEHE, FARBE_FORMAT, zwischen | WGPUTextureUsage_CopySrc);
   sichten[ERGEBNIS] = default_view(kette.ergebnis);
 
   const gpu::BindGroupLayout layout = make_bind_group_layout(

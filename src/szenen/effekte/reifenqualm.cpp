@@ -30,19 +30,18 @@ QualmSatz build_tyre_smoke(const SzenenGeraet& geraet, const Buehne& buehne, std
   QualmSatz satz;
   satz.anzahl = static_cast<std::uint32_t>(woelkchen.size());
   const std::span<const Woelkchen> inhalt = woelkchen.empty() ? std::span(&UNSICHTBAR, 1) : woelkchen;
-  satz.woelkchen = device.create_filled_buffer("reifenqualm woelkchen", WGPUBufferUsage_Storage,
-                                               inhalt.size_bytes(), [&](std::span<std::uint8_t> ziel) {
-                                                 std::memcpy(ziel.data(), inhalt.data(), inhalt.size_bytes());
-                                               });
+  satz.woelkchen = device.create_filled_buffer(
+      "reifenqualm woelkchen", WGPUBufferUsage_Storage, inhalt.size_bytes(),
+      [&](std::span<std::uint8_t> ziel) { std::memcpy(ziel.data(), inhalt.data(), inhalt.size_bytes()); });
   satz.werte = device.create_buffer("reifenqualm", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(Qualm));
-  const gpu::BindGroupLayout layout = make_bind_group_layout(
-      device.get(), "reifenqualm",
-      {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_Uniform),
-       texture_entry(1, SICHTBAR_VF, WGPUTextureSampleType_Depth),
-       buffer_entry(2, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage)});
-  satz.gruppe = make_bind_group(device.get(), "reifenqualm", layout.get(),
-                                {bind_buffer(0, satz.werte.get()), bind_view(1, buehne.tiefe_sicht.get()),
-                                 bind_buffer(2, satz.woelkchen.get())});
+  const gpu::BindGroupLayout layout =
+      make_bind_group_layout(device.get(), "reifenqualm",
+                             {buffer_entry(0, SICHTBAR_VF, WGPUBufferBindingType_Uniform),
+                              texture_entry(1, SICHTBAR_VF, WGPUTextureSampleType_Depth),
+                              buffer_entry(2, SICHTBAR_VF, WGPUBufferBindingType_ReadOnlyStorage)});
+  satz.gruppe = make_bind_group(
+      device.get(), "reifenqualm", layout.get(),
+      {bind_buffer(0, satz.werte.get()), bind_view(1, buehne.tiefe_sicht.get()), bind_buffer(2, satz.woelkchen.get())});
   const gpu::ShaderModule modul = make_scene_module(device, "reifenqualm", "reifenqualm");
   const SzenenPipelineKontext kontext{device.get(), buehne.welt_layout.get(), buehne.leer_layout.get(), modul.get()};
   satz.pipeline = create_render_object(kontext, "reifenqualm", layout.get(), "vs_qualm", "fs_qualm",

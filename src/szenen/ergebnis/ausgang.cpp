@@ -42,22 +42,28 @@ std::string fmt_scene_outcome(const SzenenAusgang& outcome) {
 std::optional<Wegfallgrund> drop_reason(const SzenenAusgang& outcome, bool device_lost) {
   if (std::holds_alternative<ausgang::Angehalten>(outcome)) return std::nullopt;
   if (device_lost) return Wegfallgrund{"device_lost", fmt_abort_cause(fmt_scene_outcome(outcome))};
-  return std::visit(
-      Besuch{
-          [](const ausgang::KeineZeitstempel&) { return Wegfallgrund{"no_timestamps", std::nullopt}; },
-          [](const ausgang::ErstesBild& e) {
-            return Wegfallgrund{"first_frame_slow", "first frame " + fixed_decimals(e.first_s, 3) +
-                                                        " s after a warm-up frame of " + fixed_decimals(e.warmup_s, 3) +
-                                                        " s, limit " + fixed_decimals(e.limit_s, 3) + " s (E-148 c)"};
-          },
-          [](const ausgang::KeinBild&) { return Wegfallgrund{"device_error", "no frame in the measuring window"}; },
-          [](const ausgang::DurchgangOhneZeit& d) {
-            return Wegfallgrund{"no_timestamps", "pass " + d.pass + " without valid timestamps"};
-          },
-          [](const ausgang::Fehler& f) { return Wegfallgrund{"device_error", fmt_abort_cause(f.text)}; },
-          [](const ausgang::Angehalten&) { return Wegfallgrund{}; },
-      },
-      outcome);
+  return std::visit(Besuch{
+                        [](const ausgang::KeineZeitstempel&) {
+                          return Wegfallgrund{"no_timestamps", std::nullopt};
+                        },
+                        [](const ausgang::ErstesBild& e) {
+                          return Wegfallgrund{"first_frame_slow", "first frame " + fixed_decimals(e.first_s, 3) +
+                                                                      " s after a warm-up frame of " +
+                                                                      fixed_decimals(e.warmup_s, 3) + " s, limit " +
+                                                                      fixed_decimals(e.limit_s, 3) + " s (E-148 c)"};
+                        },
+                        [](const ausgang::KeinBild&) {
+                          return Wegfallgrund{"device_error", "no frame in the measuring window"};
+                        },
+                        [](const ausgang::DurchgangOhneZeit& d) {
+                          return Wegfallgrund{"no_timestamps", "pass " + d.pass + " without valid timestamps"};
+                        },
+                        [](const ausgang::Fehler& f) {
+                          return Wegfallgrund{"device_error", fmt_abort_cause(f.text)};
+                        },
+                        [](const ausgang::Angehalten&) { return Wegfallgrund{}; },
+                    },
+                    outcome);
 }
 
 SceneDropped record_scene_drop(std::string_view scene, std::string_view reason,

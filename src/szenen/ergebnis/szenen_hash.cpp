@@ -57,9 +57,7 @@ std::string shader_hashes() {
   return text;
 }
 
-std::string car_model_digest() {
-  return sha256_hex(embedded_file("data/wagen.bin").value_or("")).substr(0, 16);
-}
+std::string car_model_digest() { return sha256_hex(embedded_file("data/wagen.bin").value_or("")).substr(0, 16); }
 
 }  // namespace
 

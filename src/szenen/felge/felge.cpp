@@ -41,7 +41,8 @@ void add_spoke_arm(Felgennetz& netz, float a, float b, int spoke, float sigma, s
   for (int c = 0; c < STATIONS; ++c) {
     const float f = static_cast<float>(c) / (STATIONS - 1);
     const float r = 0.058f + f * (b - 0.060f);
-    const float theta = 2 * PI * static_cast<float>(spoke) / SPOKES + 0.1f * s * f + sigma * (0.016f + 0.085f * std::pow(f, 0.8f));
+    const float theta =
+        2 * PI * static_cast<float>(spoke) / SPOKES + 0.1f * s * f + sigma * (0.016f + 0.085f * std::pow(f, 0.8f));
     const float half = (0.021f - 0.007f * f) / r;
     const float front = (a - 0.008f) - 0.016f * smoothstep(f);
     const float back = front - SPOKE_DEPTH;
@@ -71,7 +72,10 @@ Felgennetz generate_rim(float seite, float w, float R, std::uint32_t n) {
   const float a = w + 0.003f;
   const float b = R - 0.034f;
   lathe_profile(netz,
-                {{w - 0.013f, R - 0.002f, 0, 1}, {w - 0.003f, R, 0.35f, 1}, {a, R - 0.004f, 1, 0.45f}, {a, b + 0.005f, 1, 0},
+                {{w - 0.013f, R - 0.002f, 0, 1},
+                 {w - 0.003f, R, 0.35f, 1},
+                 {a, R - 0.004f, 1, 0.45f},
+                 {a, b + 0.005f, 1, 0},
                  {a - 0.005f, b, 0.6f, -1}},
                 n + 2);
   lathe_profile(netz, {{a - 0.004f, b, 0, -1}, {0.012f - w, b, 0, -1}, {0.004f - w, b + 0.01f, -0.7f, -0.7f}}, n);
@@ -79,7 +83,10 @@ Felgennetz generate_rim(float seite, float w, float R, std::uint32_t n) {
     for (const float sigma : {-1.0f, 1.0f}) add_spoke_arm(netz, a, b, i, sigma, n + 1, n);
   }
   lathe_profile(netz,
-                {{a - 0.005f, 0.054f, 1, 0}, {a - 0.005f, 0.064f, 1, 0.25f}, {a - 0.012f, 0.068f, 0.3f, 1}, {a - 0.032f, 0.068f, 0, 1}},
+                {{a - 0.005f, 0.054f, 1, 0},
+                 {a - 0.005f, 0.064f, 1, 0.25f},
+                 {a - 0.012f, 0.068f, 0.3f, 1},
+                 {a - 0.032f, 0.068f, 0, 1}},
                 n);
   return netz;
 }
@@ -170,8 +177,8 @@ Status build_rims(std::vector<WagenTeil>& teile, std::vector<WagenMaterial>& mat
     } else {
       QV_WERT(const Felgenmass mass, measure_rim(teil, materialien, ecken));
       if (!(mass.breite >= 0.1f && mass.breite < 0.3f && mass.radius >= 0.15f && mass.radius < 0.3f)) {
-        return fehler("Rad " + std::to_string(p - 1) + ": die Felge hat unerwartete Masse (" + fixed_decimals(mass.breite, 3) +
-                      " m breit, Radius " + fixed_decimals(mass.radius, 3) + " m)");
+        return fehler("Rad " + std::to_string(p - 1) + ": die Felge hat unerwartete Masse (" +
+                      fixed_decimals(mass.breite, 3) + " m breit, Radius " + fixed_decimals(mass.radius, 3) + " m)");
       }
       // The delivered rim's triangles are left out; its vertices stay in the list.
       for (auto it = index_begin; it != index_end; it += 3) {

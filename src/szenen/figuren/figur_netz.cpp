@@ -81,8 +81,7 @@ Vec3 outline(const Ring& ring, Vec3 seite, float c, float s) {
 Vec3 ring_side(const Ring& ring) { return normalize_or(cross(ring.richtung, ring.vorn), OBEN); }
 
 // Rows of (n + 1) vertices joined by two triangles per segment.
-void join_rows(std::vector<std::uint32_t>* indizes, std::uint32_t erste, std::uint32_t reihen,
-               std::uint32_t segmente) {
+void join_rows(std::vector<std::uint32_t>* indizes, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente) {
   if (indizes == nullptr) return;
   const std::uint32_t breite = segmente + 1;
   for (std::uint32_t r = 0; r + 1 < reihen; ++r) {
@@ -131,7 +130,8 @@ void four_normals(Ecke* reihe, const Ecke* nach, const Ecke* vor, std::uint32_t 
   const Vier laenge = _mm_sqrt_ps(cx * cx + cy * cy + cz * cz);
   const Vier kehrwert = 1.0f / laenge;
   const auto gueltig = laenge > 1e-12f;
-  Vier nx = gueltig ? kehrwert * cx : Vier{}, ny = gueltig ? kehrwert * cy : Vier{}, nz = gueltig ? kehrwert * cz : Vier{};
+  Vier nx = gueltig ? kehrwert * cx : Vier{}, ny = gueltig ? kehrwert * cy : Vier{},
+       nz = gueltig ? kehrwert * cz : Vier{};
   const auto innen = nx * (p.x - m.x) + ny * (p.y - m.y) + nz * (p.z - m.z) < 0;
   nx = innen ? -nx : nx;
   ny = innen ? -ny : ny;
@@ -171,8 +171,8 @@ float floor_helmet(float laenge) {
   return -0.74f - 0.18f * c * c;
 }
 
-LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
-                             std::span<const Stuetzpunkt> tabelle, Vec3 bezug, float uv_versatz, float groesse) {
+LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung, std::span<const Stuetzpunkt> tabelle,
+                     Vec3 bezug, float uv_versatz, float groesse) {
   const Vec3 ab = normalize_or(b - a, OBEN), bc = normalize_or(c - b, OBEN);
   const float lab = length(b - a), lbc = length(c - b);
   const float r = std::min({rundung, 0.45f * lab, 0.45f * lbc});
@@ -231,7 +231,9 @@ void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, s
   for (const Ring& ring : ringe) {
     const Vec3 seite = ring_side(ring);
     for (std::uint32_t j = 0; j <= segmente; ++j) {
-      *ziel++ = {outline(ring, seite, u.c[j], u.s[j]), {}, material,
+      *ziel++ = {outline(ring, seite, u.c[j], u.s[j]),
+                 {},
+                 material,
                  {static_cast<float>(j) / static_cast<float>(segmente), ring.wert}};
     }
   }
@@ -240,8 +242,8 @@ void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, s
   join_rows(indizes, erste, reihen, segmente);
 }
 
-void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring,
-              std::uint32_t material, Vec3 normale) {
+void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring, std::uint32_t material,
+              Vec3 normale) {
   const std::uint32_t mitte = static_cast<std::uint32_t>(ecken.size());
   ecken.push_back({ring.mitte, normale, material, {0, ring.wert}});
   const Faktoren& u = superellipse(FAECHER, 2.4f);
@@ -305,8 +307,10 @@ void build_figure(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes,
 
   // Torso: a quadratic spine from the pelvis to the neck, bending towards the chest's up axis.
   constexpr std::array<float, 11> U{-0.16f, -0.08f, 0.04f, 0.22f, 0.42f, 0.62f, 0.8f, 0.91f, 0.98f, 1.04f, 1.09f};
-  constexpr std::array<float, 11> BREITE{0.115f, 0.16f, 0.172f, 0.158f, 0.166f, 0.184f, 0.199f, 0.196f, 0.145f, 0.074f, 0.062f};
-  constexpr std::array<float, 11> TIEFE{0.09f, 0.118f, 0.124f, 0.11f, 0.117f, 0.128f, 0.126f, 0.11f, 0.09f, 0.07f, 0.062f};
+  constexpr std::array<float, 11> BREITE{0.115f, 0.16f,  0.172f, 0.158f, 0.166f, 0.184f,
+                                         0.199f, 0.196f, 0.145f, 0.074f, 0.062f};
+  constexpr std::array<float, 11> TIEFE{0.09f,  0.118f, 0.124f, 0.11f, 0.117f, 0.128f,
+                                        0.126f, 0.11f,  0.09f,  0.07f, 0.062f};
   constexpr std::array<float, 11> VERSATZ{-0.005f, -0.018f, -0.012f, 0, 0.01f, 0.02f, 0.016f, 0.002f, -0.004f, 0, 0};
   const Vec3 p0 = g.becken, p2 = g.hals;
   const float l = std::max(length(p2 - p0), 0.001f);
@@ -333,23 +337,26 @@ void build_figure(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes,
   cap_ring(ecken, indizes, rumpf.front(), mat::M_RUMPF, -rumpf.front().richtung);
   cap_ring(ecken, indizes, rumpf.back(), mat::M_HAUBE, rumpf.back().richtung);
 
-  constexpr Stuetzpunkt BEIN[] = {{-0.06f, 0.092f}, {0, 0.098f},    {0.1f, 0.093f}, {0.28f, 0.082f},
+  constexpr Stuetzpunkt BEIN[] = {{-0.06f, 0.092f}, {0, 0.098f},     {0.1f, 0.093f},  {0.28f, 0.082f},
                                   {0.4f, 0.068f},   {0.45f, 0.065f}, {0.51f, 0.063f}, {0.6f, 0.066f},
                                   {0.72f, 0.057f},  {0.84f, 0.048f}, {0.92f, 0.045f}};
-  constexpr Stuetzpunkt ARM[] = {{-0.03f, 0.06f}, {0, 0.063f},    {0.1f, 0.059f},  {0.24f, 0.052f}, {0.29f, 0.05f},
+  constexpr Stuetzpunkt ARM[] = {{-0.03f, 0.06f}, {0, 0.063f},     {0.1f, 0.059f},  {0.24f, 0.052f}, {0.29f, 0.05f},
                                  {0.35f, 0.05f},  {0.46f, 0.044f}, {0.55f, 0.038f}, {0.58f, 0.037f}};
   // Pairs run from the -x side to the +x side.
   for (int k = 0; k < 2; ++k) {
-    const auto bein = limb_rings(g.hueften[k], g.knie[k], g.knoechel[k], 0.06f * s, 0.07f * s, BEIN, g.unten_vorn, 0, s);
+    const auto bein =
+        limb_rings(g.hueften[k], g.knie[k], g.knoechel[k], 0.06f * s, 0.07f * s, BEIN, g.unten_vorn, 0, s);
     sweep_tube(ecken, indizes, bein, 14, 2.0f, mat::M_ANZUG);
   }
   for (int k = 0; k < 2; ++k) {
-    const auto arm = limb_rings(g.schultern[k], g.ellbogen[k], g.haende[k], 0.03f * s, 0.045f * s, ARM, g.oben_vorn, 2, s);
+    const auto arm =
+        limb_rings(g.schultern[k], g.ellbogen[k], g.haende[k], 0.03f * s, 0.045f * s, ARM, g.oben_vorn, 2, s);
     sweep_tube(ecken, indizes, arm, 12, 2.0f, mat::M_ANZUG);
     const Vec3 a = normalize_or(g.ellbogen[k] - g.schultern[k], OBEN);
     const Vec3 f = across(g.oben_vorn, a);
-    closed_blob(ecken, indizes, g.schultern[k] + 0.022f * s * a + 0.012f * s * c, 0.068f * s * normalize_or(cross(a, f), OBEN),
-                0.074f * s * a, 0.07f * s * f, 6, 12, 2.0f, mat::M_ANZUG, floor_hand);
+    closed_blob(ecken, indizes, g.schultern[k] + 0.022f * s * a + 0.012f * s * c,
+                0.068f * s * normalize_or(cross(a, f), OBEN), 0.074f * s * a, 0.07f * s * f, 6, 12, 2.0f, mat::M_ANZUG,
+                floor_hand);
   }
   for (int k = 0; k < 2; ++k) {
     const Vec3 unterarm = g.haende[k] - g.ellbogen[k];
@@ -364,18 +371,20 @@ void build_figure(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes,
   }
   for (int k = 0; k < 2; ++k) {
     const Vec3 f = g.fuss_richtung[k], u = g.schienbein_richtung[k];
-    closed_blob(ecken, indizes, g.knoechel[k] + 0.05f * s * f + 0.066f * s * u, 0.056f * s * normalize_or(cross(u, f), OBEN),
-                0.068f * s * u, 0.15f * s * f, 7, 12, 3.0f, mat::M_STIEFEL, floor_boot);
+    closed_blob(ecken, indizes, g.knoechel[k] + 0.05f * s * f + 0.066f * s * u,
+                0.056f * s * normalize_or(cross(u, f), OBEN), 0.068f * s * u, 0.15f * s * f, 7, 12, 3.0f,
+                mat::M_STIEFEL, floor_boot);
   }
   const Vec3 h = normalize_or(c + OBEN, OBEN);
   const Vec3 hals_kopf = normalize_or(g.kopf - g.hals, OBEN);
-  const Ring haube[2] = {{g.hals - 0.03f * s * c, c, across(g.oben_vorn, c), 0.056f * s, 0.058f * s, 0},
-                         {g.kopf - 0.07f * s * h, hals_kopf, across(g.oben_vorn, hals_kopf), 0.052f * s, 0.055f * s, 1}};
+  const Ring haube[2] = {
+      {g.hals - 0.03f * s * c, c, across(g.oben_vorn, c), 0.056f * s, 0.058f * s, 0},
+      {g.kopf - 0.07f * s * h, hals_kopf, across(g.oben_vorn, hals_kopf), 0.052f * s, 0.055f * s, 1}};
   sweep_tube(ecken, indizes, haube, 12, 2.0f, mat::M_HAUBE);
   const Vec3 helm_vorn = across(g.oben_vorn, h);
   const std::size_t helm = ecken.size();
-  closed_blob(ecken, indizes, g.kopf + 0.018f * s * h, 0.122f * s * normalize_or(cross(h, helm_vorn), OBEN), 0.134f * s * h,
-              0.144f * s * helm_vorn, 12, 26, 2.25f, mat::M_HELM, floor_helmet);
+  closed_blob(ecken, indizes, g.kopf + 0.018f * s * h, 0.122f * s * normalize_or(cross(h, helm_vorn), OBEN),
+              0.134f * s * h, 0.144f * s * helm_vorn, 12, 26, 2.25f, mat::M_HELM, floor_helmet);
   for (std::size_t i = helm; i < ecken.size(); ++i) ecken[i].uv.y *= 0.142f;
 }
 

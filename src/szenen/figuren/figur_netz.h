@@ -17,10 +17,10 @@ namespace quorvalen {
 // One cross-section of a tube: a superellipse round `mitte` in the plane across `richtung`.
 struct Ring {
   Vec3 mitte;
-  Vec3 richtung;  // along the tube
-  Vec3 vorn;      // the ring's forward axis, across the tube
-  float r1 = 0;   // half-axis to the side
-  float r2 = 0;   // half-axis forwards
+  Vec3 richtung;   // along the tube
+  Vec3 vorn;       // the ring's forward axis, across the tube
+  float r1 = 0;    // half-axis to the side
+  float r2 = 0;    // half-axis forwards
   float wert = 0;  // uv.y of the ring's vertices
 };
 
@@ -32,8 +32,8 @@ struct Stuetzpunkt {
 // The 18 rings of a limb from its upper joint A over the middle joint B to the lower joint C,
 // starting `vorlauf` above A and rounding B over `rundung`.
 using LimbRings = std::array<Ring, 18>;
-LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung,
-                             std::span<const Stuetzpunkt> tabelle, Vec3 bezug, float uv_versatz, float groesse);
+LimbRings limb_rings(Vec3 a, Vec3 b, Vec3 c, float vorlauf, float rundung, std::span<const Stuetzpunkt> tabelle,
+                     Vec3 bezug, float uv_versatz, float groesse);
 
 // The builders append vertices to `ecken` and, unless `indizes` is null, their triangles to
 // `indizes` (positions in `ecken`).
@@ -43,8 +43,8 @@ void sweep_tube(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, s
                 std::uint32_t segmente, float exponent, std::uint32_t material);
 
 // A flat fan over a ring's outline: one centre and 22 outline vertices.
-void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring,
-              std::uint32_t material, Vec3 normale);
+void cap_ring(std::vector<Ecke>& ecken, std::vector<std::uint32_t>* indizes, const Ring& ring, std::uint32_t material,
+              Vec3 normale);
 
 // The vertical coordinate below which a blob is flattened, by longitude.
 using Boden = std::function<float(float laenge)>;

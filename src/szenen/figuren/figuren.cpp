@@ -28,7 +28,8 @@ Netz template_figure() {
 }
 
 template <class T>
-gpu::Buffer filled(const gpu::Device& device, std::string_view label, WGPUBufferUsage usage, std::span<const T> inhalt) {
+gpu::Buffer filled(const gpu::Device& device, std::string_view label, WGPUBufferUsage usage,
+                   std::span<const T> inhalt) {
   return device.create_filled_buffer(label, usage, inhalt.size_bytes(), [&](std::span<std::uint8_t> ziel) {
     if (!inhalt.empty()) std::memcpy(ziel.data(), inhalt.data(), inhalt.size_bytes());
   });
@@ -53,16 +54,17 @@ Figuren build_crew_figures(const SzenenGeraet& geraet, const Buehne& buehne, std
   f.ecken.assign(anzahl * f.ecken_je_figur, Ecke{});
   f.indizes.reserve(anzahl * vorlage.indizes.size());
   for (std::uint64_t i = 0; i < anzahl; ++i) {
-    for (const std::uint32_t k : vorlage.indizes) f.indizes.push_back(k + static_cast<std::uint32_t>(i * f.ecken_je_figur));
+    for (const std::uint32_t k : vorlage.indizes)
+      f.indizes.push_back(k + static_cast<std::uint32_t>(i * f.ecken_je_figur));
   }
   const Lage still{IDENTITAET, IDENTITAET};
-  f.teil.ecken_puffer = filled<Ecke>(device, "figuren",
-                                     WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst | WGPUBufferUsage_CopySrc, f.ecken);
+  f.teil.ecken_puffer = filled<Ecke>(
+      device, "figuren", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst | WGPUBufferUsage_CopySrc, f.ecken);
   f.teil.index_puffer = filled<std::uint32_t>(device, "figuren", WGPUBufferUsage_Index, f.indizes);
-  f.teil.lagen_puffer = filled<Lage>(device, "figuren", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst,
-                                     std::span(&still, 1));
-  f.teil.bindung = make_bind_group(device.get(), "figuren", buehne.lagen_layout.get(),
-                                   {bind_buffer(0, f.teil.lagen_puffer.get())});
+  f.teil.lagen_puffer =
+      filled<Lage>(device, "figuren", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, std::span(&still, 1));
+  f.teil.bindung =
+      make_bind_group(device.get(), "figuren", buehne.lagen_layout.get(), {bind_buffer(0, f.teil.lagen_puffer.get())});
   f.teil.indexzahl = static_cast<std::uint32_t>(f.indizes.size());
   f.teil.instanzzahl = 1;
   return f;
@@ -100,7 +102,8 @@ void update_crew_figures(Figuren& figuren, WGPUQueue queue, std::span<const Figu
   if (bereich.ende <= bereich.erster) return;
   const std::uint64_t n = figuren.ecken_je_figur;
   wgpu().wgpuQueueWriteBuffer(queue, figuren.teil.ecken_puffer.get(), bereich.erster * n * sizeof(Ecke),
-                              figuren.ecken.data() + bereich.erster * n, (bereich.ende - bereich.erster) * n * sizeof(Ecke));
+                              figuren.ecken.data() + bereich.erster * n,
+                              (bereich.ende - bereich.erster) * n * sizeof(Ecke));
 }
 
 }  // namespace quorvalen

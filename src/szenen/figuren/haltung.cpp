@@ -53,19 +53,17 @@ FigurPose figure_pose(const Aktion& aktion) {
       p[KNIE + PLUS] = p[KNIE + MINUS] = 0.44f * a;
       return p;
     }
-    case handlung::SITZEN:
-      return {0.15f, -0.42f, 1.75f, 1.72f, 0.62f, 0.58f, 1.2f, 1.2f, 0.12f, 0.12f, 0.5f, 0.5f};
+    case handlung::SITZEN: return {0.15f, -0.42f, 1.75f, 1.72f, 0.62f, 0.58f, 1.2f, 1.2f, 0.12f, 0.12f, 0.5f, 0.5f};
     case handlung::KNIEN: {
       const float a = std::clamp(aktion.a, 0.0f, 2.0f);
+      // clang-format off
       return {0.49f, 0.48f * a + 0.12f, 1.57f, 0.476f, 1.57f, 2.33f, 0.95f - 0.2f * a, 0.45f + 0.5f * a,
               0.05f, 0.18f, 0.55f, 0.85f};
+      // clang-format on
     }
-    case handlung::JUBELN:
-      return cheering(aktion.a);
-    case handlung::HOCHHALTEN:
-      return raising(aktion.a, aktion.b);
-    default:
-      return p;
+    case handlung::JUBELN: return cheering(aktion.a);
+    case handlung::HOCHHALTEN: return raising(aktion.a, aktion.b);
+    default: return p;
   }
 }
 

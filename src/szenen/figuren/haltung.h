@@ -9,7 +9,7 @@ namespace quorvalen {
 // Action kinds.
 namespace handlung {
 inline constexpr std::uint32_t STEHEN = 0;
-inline constexpr std::uint32_t VORBEUGEN = 1;   // a: 0..1
+inline constexpr std::uint32_t VORBEUGEN = 1;  // a: 0..1
 inline constexpr std::uint32_t SITZEN = 2;
 inline constexpr std::uint32_t KNIEN = 3;       // a: 0..2, how far he leans into the work
 inline constexpr std::uint32_t JUBELN = 4;      // a: phase of the arm swing

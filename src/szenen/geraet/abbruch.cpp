@@ -18,9 +18,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 std::string fmt_abort_cause(std::string_view text) {
   std::string out(text);
   const std::pair<std::string_view, std::string_view> words[] = {{"Geraetverlust", "device lost"},
-                                                                  {"GPU-Fehler", "GPU error"},
-                                                                  {"kuenstlich ausgeloest", "artificially triggered"},
-                                                                  {"Panik", "panic"}};
+                                                                 {"GPU-Fehler", "GPU error"},
+                                                                 {"kuenstlich ausgeloest", "artificially triggered"},
+                                                                 {"Panik", "panic"}};
   for (auto [from, to] : words) replace_all(out, from, to);
   return out;
 }

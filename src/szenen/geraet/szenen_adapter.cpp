@@ -85,8 +85,9 @@ std::string describe_scene_adapter(size_t number, WGPUAdapter adapter) {
   };
   // The library has no feature of its own for timestamps written by encoders: they come with
   // TimestampQuery. Shaders go through SPIR-V; there are no ray queries.
-  return "KARTE " + std::to_string(number) + "  " + clean_driver_text(facts.name) + "  [" + std::string(type_name(facts.type)) + ", " +
-         std::string(backend_name(facts.backend)) + "]  TIMESTAMP_QUERY=" + yes_no(WGPUFeatureName_TimestampQuery) +
+  return "KARTE " + std::to_string(number) + "  " + clean_driver_text(facts.name) + "  [" +
+         std::string(type_name(facts.type)) + ", " + std::string(backend_name(facts.backend)) +
+         "]  TIMESTAMP_QUERY=" + yes_no(WGPUFeatureName_TimestampQuery) +
          " INSIDE_ENCODERS=" + yes_no(WGPUFeatureName_TimestampQuery) +
          " INSIDE_PASSES=" + yes_no(WGPUFeatureName_ChromiumExperimentalTimestampQueryInsidePasses) +
          " UEBERSETZER=SPIRV RAY_QUERY=nein TREIBER=\"" + driver_text(adapter) + "\"";

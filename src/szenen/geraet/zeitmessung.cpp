@@ -17,7 +17,8 @@ ZeitstempelPlatz make_slot(const SzenenGeraet& geraet, const char* label) {
   slot.queries = gpu::QuerySet(wgpu().wgpuDeviceCreateQuerySet(device.get(), &descriptor));
   slot.resolve =
       device.create_buffer("zeitstempel aufloesen", WGPUBufferUsage_QueryResolve | WGPUBufferUsage_CopySrc, SLOT_BYTES);
-  slot.readback = device.create_buffer("zeitstempel lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, SLOT_BYTES);
+  slot.readback =
+      device.create_buffer("zeitstempel lesen", WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, SLOT_BYTES);
   return slot;
 }
 

@@ -20,9 +20,9 @@ using SzenenUhr = std::chrono::steady_clock;
 inline constexpr uint32_t TIMESTAMP_QUERIES = 8;
 
 struct ZeitstempelPlatz {
-  gpu::QuerySet queries;    // "zeitstempel a" / "zeitstempel b"
-  gpu::Buffer resolve;      // "zeitstempel aufloesen": query-resolve, copy source
-  gpu::Buffer readback;     // "zeitstempel lesen": map-read, copy destination
+  gpu::QuerySet queries;  // "zeitstempel a" / "zeitstempel b"
+  gpu::Buffer resolve;    // "zeitstempel aufloesen": query-resolve, copy source
+  gpu::Buffer readback;   // "zeitstempel lesen": map-read, copy destination
 };
 
 // The slots of one measurement and the slot the current frame writes.
@@ -52,8 +52,7 @@ std::vector<std::optional<double>> read_pass_times(const ZeitstempelStand& stand
                                                    uint32_t n, uint32_t slot, std::optional<Abgabe> abgabe);
 
 // The pass times of read-back bytes (two little-endian u64 ticks per pass).
-std::vector<std::optional<double>> pass_times_of_ticks(const std::vector<uint8_t>& bytes, uint32_t n,
-                                                       double period_ns);
+std::vector<std::optional<double>> pass_times_of_ticks(const std::vector<uint8_t>& bytes, uint32_t n, double period_ns);
 
 // Frame rate of the pictures a scene shows.
 struct BildZaehler {
@@ -64,8 +63,7 @@ struct BildZaehler {
   uint64_t total_frames = 0;
   uint32_t window_frames = 0;
 
-  explicit BildZaehler(SzenenUhr::time_point start = SzenenUhr::now())
-      : window_start(start), total_start(start) {}
+  explicit BildZaehler(SzenenUhr::time_point start = SzenenUhr::now()) : window_start(start), total_start(start) {}
 };
 
 // Counts one frame; after 0.5 s or more the window's rate becomes fps and a new window begins.

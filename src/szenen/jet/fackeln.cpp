@@ -17,7 +17,8 @@ std::array<Fackel, FACKELN> launch_flares() {
     // Under the jet's tail, to its side; thrown sideways and down, a little slower than the jet.
     const Vec3 ort = jet.ort - 4.8f * jet.vor - 0.55f * jet.oben + (0.45f * seite) * jet.seite;
     const Vec3 v = (120.0f - (4.0f + 4.0f * streu(11 * i + 3))) * jet.vor +
-                   (seite * (10.0f + 8.0f * streu(11 * i + 1))) * jet.seite - (6.0f + 6.0f * streu(11 * i + 2)) * jet.oben;
+                   (seite * (10.0f + 8.0f * streu(11 * i + 1))) * jet.seite -
+                   (6.0f + 6.0f * streu(11 * i + 2)) * jet.oben;
     const float brenndauer = 2.6f + 0.4f * streu(11 * i + 4);
     fackeln[i] = {{ort.x, ort.y, ort.z, start}, {v.x, v.y, v.z, brenndauer}};
   }

@@ -12,14 +12,14 @@ namespace {
 constexpr Vec4f WEIDE{1.0f, 0.62f, 0.22f, 1.0f};  // golden willow
 
 constexpr std::array<Vec4f, 8> KUGELFARBEN{{
-    {1.0f, 0.12f, 0.08f, 0},   // red
-    {0.15f, 1.0f, 0.25f, 0},   // green
-    {0.2f, 0.35f, 1.0f, 0},    // blue
-    {0.75f, 0.25f, 1.0f, 0},   // violet
-    {1.0f, 0.7f, 0.25f, 0},    // gold
-    {0.95f, 0.95f, 1.0f, 0},   // white
-    {1.0f, 0.35f, 0.05f, 0},   // orange
-    {0.1f, 0.75f, 1.0f, 0},    // cyan
+    {1.0f, 0.12f, 0.08f, 0},  // red
+    {0.15f, 1.0f, 0.25f, 0},  // green
+    {0.2f, 0.35f, 1.0f, 0},   // blue
+    {0.75f, 0.25f, 1.0f, 0},  // violet
+    {1.0f, 0.7f, 0.25f, 0},   // gold
+    {0.95f, 0.95f, 1.0f, 0},  // white
+    {1.0f, 0.35f, 0.05f, 0},  // orange
+    {0.1f, 0.75f, 1.0f, 0},   // cyan
 }};
 
 // The sixteen slots spread over one lifetime before time 0, so the sky is busy from the start.

@@ -11,10 +11,10 @@
 
 namespace quorvalen {
 
-inline constexpr std::size_t PLAETZE = 16;     // burst slots
-inline constexpr std::size_t SPURPUNKTE = 49;  // points of the smoke trail
-inline constexpr std::uint32_t SPURPROBEN = 48;  // trail samples of a spark
-inline constexpr float AUSBRUCH_LEBEN = 2.6f;   // a slot relights after this many seconds
+inline constexpr std::size_t PLAETZE = 16;          // burst slots
+inline constexpr std::size_t SPURPUNKTE = 49;       // points of the smoke trail
+inline constexpr std::uint32_t SPURPROBEN = 48;     // trail samples of a spark
+inline constexpr float AUSBRUCH_LEBEN = 2.6f;       // a slot relights after this many seconds
 inline constexpr float LETZTE_ZUENDUNG_BIS = 5.2f;  // no slot relights after this time
 
 struct Ausbruch {
@@ -24,9 +24,9 @@ struct Ausbruch {
 static_assert(sizeof(Ausbruch) == 32);
 
 struct Feuerwerk {
-  Vec4f zeit;     // t, steps, sparks, trail samples
-  Vec4f jet;      // nozzle point, afterburner
-  Vec4f jet_vor;  // flight direction
+  Vec4f zeit;                          // t, steps, sparks, trail samples
+  Vec4f jet;                           // nozzle point, afterburner
+  Vec4f jet_vor;                       // flight direction
   std::array<Vec4f, SPURPUNKTE> spur;  // oldest first; w the time the nozzles were there
   std::array<Ausbruch, PLAETZE> ausbruch;
   Vec4f bild;

@@ -8,15 +8,15 @@
 
 namespace quorvalen {
 
-inline constexpr float JET_STEIGEN_AB = 3.9f;       // start of the pull-up, s
+inline constexpr float JET_STEIGEN_AB = 3.9f;         // start of the pull-up, s
 inline constexpr float JET_BOGEN_DAUER = 1.3529412f;  // the pull-up's duration, s
-inline constexpr float JET_DUESE_HINTEN = 8.4f;     // nozzle point behind the model origin, m
+inline constexpr float JET_DUESE_HINTEN = 8.4f;       // nozzle point behind the model origin, m
 
 struct JetLage {
   Vec3 ort;
-  Vec3 vor;    // flight direction F, the model's +z
-  Vec3 seite;  // S' (model +x), rolled by the wobble
-  Vec3 oben;   // U' (model +y), rolled by the wobble
+  Vec3 vor;     // flight direction F, the model's +z
+  Vec3 seite;   // S' (model +x), rolled by the wobble
+  Vec3 oben;    // U' (model +y), rolled by the wobble
   Mat4 modell;  // columns S', U', F, position
 };
 

@@ -22,8 +22,8 @@ using gpu::view;
 
 constexpr std::uint32_t VOLUMEN_BREITE = FARBE_BREITE / 2, VOLUMEN_HOEHE = FARBE_HOEHE / 2;
 constexpr std::uint64_t SAMMEL_BYTES = std::uint64_t{FARBE_BREITE} * FARBE_HOEHE * 3 * sizeof(std::uint32_t);
-constexpr std::uint32_t MESSUNGEN = 2;  // "rauch" and "funken"
-constexpr std::uint32_t ZEILE = 65535;  // most workgroups along one dispatch dimension
+constexpr std::uint32_t MESSUNGEN = 2;         // "rauch" and "funken"
+constexpr std::uint32_t ZEILE = 65535;         // most workgroups along one dispatch dimension
 constexpr std::uint32_t FLAMMEN_STUECKE = 14;  // quads per afterburner flame, two flames
 
 // The scene picture stays as it is where the light is added: scene x transmittance + light.
@@ -118,14 +118,17 @@ Jet::Jet(const SzenenGeraet& geraet, const Buehne& buehne, const Einstellung& ei
   volumen_sicht_ = default_view(volumen_bild_);
   sammeln_ = device.create_buffer("funken sammeln", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, SAMMEL_BYTES);
 
-  const auto uniform = [](std::uint32_t binding) { return buffer_entry(binding, SICHTBAR_VFC, WGPUBufferBindingType_Uniform); };
-  const gpu::BindGroupLayout volumen_layout = make_bind_group_layout(
-      d, "volumen",
-      {uniform(0), texture_entry(1, WGPUShaderStage_Compute, WGPUTextureSampleType_Depth), storage_texture_entry(2, FARBE_FORMAT)});
-  const gpu::BindGroupLayout zusammen_layout = make_bind_group_layout(
-      d, "zusammen",
-      {texture_entry(1, WGPUShaderStage_Fragment, WGPUTextureSampleType_Depth),
-       texture_entry(3, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float)});
+  const auto uniform = [](std::uint32_t binding) {
+    return buffer_entry(binding, SICHTBAR_VFC, WGPUBufferBindingType_Uniform);
+  };
+  const gpu::BindGroupLayout volumen_layout =
+      make_bind_group_layout(d, "volumen",
+                             {uniform(0), texture_entry(1, WGPUShaderStage_Compute, WGPUTextureSampleType_Depth),
+                              storage_texture_entry(2, FARBE_FORMAT)});
+  const gpu::BindGroupLayout zusammen_layout =
+      make_bind_group_layout(d, "zusammen",
+                             {texture_entry(1, WGPUShaderStage_Fragment, WGPUTextureSampleType_Depth),
+                              texture_entry(3, WGPUShaderStage_Fragment, WGPUTextureSampleType_Float)});
   const gpu::BindGroupLayout funken_layout = make_bind_group_layout(
       d, "funken", {uniform(0), buffer_entry(4, WGPUShaderStage_Compute, WGPUBufferBindingType_Storage)});
   const gpu::BindGroupLayout funken_bild_layout = make_bind_group_layout(
@@ -133,12 +136,15 @@ Jet::Jet(const SzenenGeraet& geraet, const Buehne& buehne, const Einstellung& ei
   const gpu::BindGroupLayout flamme_layout = make_bind_group_layout(d, "flamme", {uniform(0)});
 
   const WGPUTextureView tiefe = buehne.tiefe_sicht.get();
-  volumen_gruppe_ = make_bind_group(d, "jet", volumen_layout.get(),
-                                    {bind_buffer(0, feuerwerk_.get()), bind_view(1, tiefe), bind_view(2, volumen_sicht_.get())});
-  zusammen_gruppe_ = make_bind_group(d, "jet", zusammen_layout.get(), {bind_view(1, tiefe), bind_view(3, volumen_sicht_.get())});
-  funken_gruppe_ = make_bind_group(d, "jet", funken_layout.get(), {bind_buffer(0, feuerwerk_.get()), bind_buffer(4, sammeln_.get())});
-  funken_bild_gruppe_ =
-      make_bind_group(d, "jet", funken_bild_layout.get(), {bind_buffer(0, feuerwerk_.get()), bind_buffer(5, sammeln_.get())});
+  volumen_gruppe_ =
+      make_bind_group(d, "jet", volumen_layout.get(),
+                      {bind_buffer(0, feuerwerk_.get()), bind_view(1, tiefe), bind_view(2, volumen_sicht_.get())});
+  zusammen_gruppe_ =
+      make_bind_group(d, "jet", zusammen_layout.get(), {bind_view(1, tiefe), bind_view(3, volumen_sicht_.get())});
+  funken_gruppe_ = make_bind_group(d, "jet", funken_layout.get(),
+                                   {bind_buffer(0, feuerwerk_.get()), bind_buffer(4, sammeln_.get())});
+  funken_bild_gruppe_ = make_bind_group(d, "jet", funken_bild_layout.get(),
+                                        {bind_buffer(0, feuerwerk_.get()), bind_buffer(5, sammeln_.get())});
   flamme_gruppe_ = make_bind_group(d, "jet", flamme_layout.get(), {bind_buffer(0, feuerwerk_.get())});
   fackeln_puffer_ = device.create_buffer("fackeln", WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(Fackeln));
   const gpu::BindGroupLayout fackel_layout =
@@ -175,17 +181,26 @@ std::array<std::uint32_t, 2> spark_workgroups(std::uint32_t funken) {
 namespace {
 
 constexpr SzenenPass PASSES[] = {
-    {"rauch", "Rechenwerk: Rauchvolumen aus gerechnetem Rauschen, ohne Texturen (Zwilling gpu_fp32_fma)",
-     "Schritte im Volumen", {"scene_jet_compute", "gpu_fp32_fma"}},
-    {"funken", "Atomics: Funken, die sich in ein Bild aufaddieren (Zwilling gpu_atomic_add)", "Zahl der Funken",
+    {"rauch",
+     "Rechenwerk: Rauchvolumen aus gerechnetem Rauschen, ohne Texturen (Zwilling gpu_fp32_fma)",
+     "Schritte im Volumen",
+     {"scene_jet_compute", "gpu_fp32_fma"}},
+    {"funken",
+     "Atomics: Funken, die sich in ein Bild aufaddieren (Zwilling gpu_atomic_add)",
+     "Zahl der Funken",
      {"scene_jet_atomics", "gpu_atomic_add"}}};
 
 }  // namespace
 
-const SzenenInfo Jet::INFO = {
-    .name = "jet", .titel = "Jet mit Feuerwerk", .banner = "FLYOVER",
-    .untertitel = "Compute and atomics · 600,000 sparks, smoke", .kurztitel = "Flyover · compute and atomics",
-    .passes = PASSES, .nummer = 7, .dauer = 8.4f, .englisch = "jet"};
+const SzenenInfo Jet::INFO = {.name = "jet",
+                              .titel = "Jet mit Feuerwerk",
+                              .banner = "FLYOVER",
+                              .untertitel = "Compute and atomics · 600,000 sparks, smoke",
+                              .kurztitel = "Flyover · compute and atomics",
+                              .passes = PASSES,
+                              .nummer = 7,
+                              .dauer = 8.4f,
+                              .englisch = "jet"};
 
 const SzenenInfo& Jet::szenen_info() const { return INFO; }
 

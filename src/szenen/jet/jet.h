@@ -15,8 +15,8 @@
 
 namespace quorvalen {
 
-inline constexpr float JET_SCHRITTE = 32;       // steps per ray of "rauch" at the nominal load
-inline constexpr float JET_FUNKEN = 600000;     // sparks of "funken" at the nominal load
+inline constexpr float JET_SCHRITTE = 32;    // steps per ray of "rauch" at the nominal load
+inline constexpr float JET_FUNKEN = 600000;  // sparks of "funken" at the nominal load
 
 // Workgroups of 64 sparks as (x, y): counts above 65,535 workgroups come as rows of 65,535.
 std::array<std::uint32_t, 2> spark_workgroups(std::uint32_t funken);
@@ -43,10 +43,10 @@ class Jet : public Szene {
   std::uint32_t funken_zahl_;
   std::array<Fackel, FACKELN> fackeln_;
 
-  gpu::Buffer feuerwerk_;     // "feuerwerk": the effects' uniform
+  gpu::Buffer feuerwerk_;       // "feuerwerk": the effects' uniform
   gpu::Buffer fackeln_puffer_;  // "fackeln"
-  gpu::Buffer sammeln_;       // "funken sammeln": 2560 x 1440 x 3 u32
-  gpu::Texture volumen_bild_;  // "volumen": light and transmittance per ray
+  gpu::Buffer sammeln_;         // "funken sammeln": 2560 x 1440 x 3 u32
+  gpu::Texture volumen_bild_;   // "volumen": light and transmittance per ray
   gpu::TextureView volumen_sicht_;
 
   GeraetTeil netz_;

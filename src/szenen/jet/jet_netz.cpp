@@ -17,11 +17,11 @@ struct Spant {
 };
 
 constexpr Spant RUMPF[] = {
-    {8.62f, 0.012f, 0.012f, 0.11f, 2.0f}, {8.3f, 0.13f, 0.12f, 0.11f, 2.0f},   {7.7f, 0.3f, 0.28f, 0.11f, 2.1f},
-    {6.9f, 0.48f, 0.45f, 0.12f, 2.3f},    {5.9f, 0.63f, 0.6f, 0.13f, 2.6f},    {4.8f, 0.76f, 0.72f, 0.14f, 2.8f},
-    {3.7f, 0.88f, 0.8f, 0.16f, 3.0f},     {2.5f, 1.04f, 0.86f, 0.15f, 3.2f},   {1.2f, 1.22f, 0.88f, 0.13f, 3.4f},
-    {-0.5f, 1.28f, 0.86f, 0.12f, 3.4f},   {-2.6f, 1.26f, 0.8f, 0.09f, 3.2f},   {-4.6f, 1.18f, 0.72f, 0.05f, 3.0f},
-    {-6.4f, 1.08f, 0.63f, 0.01f, 2.8f},   {-7.5f, 1.03f, 0.58f, 0.0f, 2.6f},   {-8.05f, 1.0f, 0.55f, 0.0f, 2.4f},
+    {8.62f, 0.012f, 0.012f, 0.11f, 2.0f}, {8.3f, 0.13f, 0.12f, 0.11f, 2.0f}, {7.7f, 0.3f, 0.28f, 0.11f, 2.1f},
+    {6.9f, 0.48f, 0.45f, 0.12f, 2.3f},    {5.9f, 0.63f, 0.6f, 0.13f, 2.6f},  {4.8f, 0.76f, 0.72f, 0.14f, 2.8f},
+    {3.7f, 0.88f, 0.8f, 0.16f, 3.0f},     {2.5f, 1.04f, 0.86f, 0.15f, 3.2f}, {1.2f, 1.22f, 0.88f, 0.13f, 3.4f},
+    {-0.5f, 1.28f, 0.86f, 0.12f, 3.4f},   {-2.6f, 1.26f, 0.8f, 0.09f, 3.2f}, {-4.6f, 1.18f, 0.72f, 0.05f, 3.0f},
+    {-6.4f, 1.08f, 0.63f, 0.01f, 2.8f},   {-7.5f, 1.03f, 0.58f, 0.0f, 2.6f}, {-8.05f, 1.0f, 0.55f, 0.0f, 2.4f},
 };
 
 // The sign of +0 counts as positive.
@@ -74,23 +74,35 @@ void set_uv_from(Netz& netz, std::size_t erste, Vec2 uv) {
 void add_side(Netz& netz, float s) {
   add_box(netz, {1.3f * s, -0.02f, 1.25f}, {0.17f, 0, 0}, {0, 0.38f, 0}, {0, 0, 1.2f}, M_JETLACK);
   add_box(netz, {1.3f * s, -0.02f, 2.47f}, {0.12f, 0, 0}, {0, 0.31f, 0}, {0, 0, 0.03f}, M_SCHWARZ);
-  add_plate(netz, {Vec3{1.05f * s, 0.06f, 2.75f}, {1.75f * s, 0.02f, 2.0f}, {0.8f * s, 0.08f, 5.6f}, {0.72f * s, 0.08f, 5.2f}},
-            {0.1f, 0.04f, 0.03f, 0.05f}, {0, 1, 0}, M_JETLACK, M_JETLACK, false);
+  add_plate(
+      netz,
+      {Vec3{1.05f * s, 0.06f, 2.75f}, {1.75f * s, 0.02f, 2.0f}, {0.8f * s, 0.08f, 5.6f}, {0.72f * s, 0.08f, 5.2f}},
+      {0.1f, 0.04f, 0.03f, 0.05f}, {0, 1, 0}, M_JETLACK, M_JETLACK, false);
   add_plate(netz, {Vec3{s, 0, 2.6f}, {5.7f * s, -0.05f, -2.2f}, {5.7f * s, -0.05f, -3.5f}, {s, 0, -3.4f}},
             {0.2f, 0.06f, 0.05f, 0.16f}, {0, 1, 0}, M_JETLOGO_OBEN, M_JETLOGO_UNTEN, false);
   add_box(netz, {5.78f * s, -0.05f, -2.95f}, {0.05f, 0, 0}, {0, 0.05f, 0}, {0, 0, 0.85f}, M_JETLACK);
   std::size_t erste = netz.ecken.size();
   add_ellipsoid(netz, {5.8f * s, -0.03f, -2.05f}, {0.06f, 0.05f, 0.08f}, 4, 8, M_JETLICHT);
   set_uv_from(netz, erste, s > 0 ? Vec2{0, 0} : Vec2{1, 0});  // red on the left, green on the right
-  add_plate(netz, {Vec3{0.95f * s, 0.08f, -5.3f}, {3.45f * s, 0.05f, -7.25f}, {3.45f * s, 0.05f, -8.3f}, {0.95f * s, 0.08f, -8.0f}},
-            {0.12f, 0.04f, 0.04f, 0.1f}, {0, 1, 0}, M_JETLACK, M_JETLACK, false);
+  add_plate(
+      netz,
+      {Vec3{0.95f * s, 0.08f, -5.3f}, {3.45f * s, 0.05f, -7.25f}, {3.45f * s, 0.05f, -8.3f}, {0.95f * s, 0.08f, -8.0f}},
+      {0.12f, 0.04f, 0.04f, 0.1f}, {0, 1, 0}, M_JETLACK, M_JETLACK, false);
   // The fins are canted outwards; their normal is perpendicular to the span (0.768 s, 2.4, 0).
-  add_plate(netz, {Vec3{0.85f * s, 0.55f, -4.4f}, {1.618f * s, 2.95f, -6.8f}, {1.618f * s, 2.95f, -7.9f}, {0.85f * s, 0.55f, -7.6f}},
+  add_plate(netz,
+            {Vec3{0.85f * s, 0.55f, -4.4f},
+             {1.618f * s, 2.95f, -6.8f},
+             {1.618f * s, 2.95f, -7.9f},
+             {0.85f * s, 0.55f, -7.6f}},
             {0.14f, 0.05f, 0.05f, 0.12f}, normalize_or({2.4f * s, -0.768f, 0}, {0, 1, 0}), M_JETLACK, M_JETLACK, true);
   erste = netz.ecken.size();
   add_ellipsoid(netz, {1.618f * s, 2.98f, -7.88f}, {0.05f, 0.05f, 0.07f}, 4, 8, M_JETLICHT);
   set_uv_from(netz, erste, {2, 0});  // white strobe
-  add_plate(netz, {Vec3{0.7f * s, -0.42f, -4.6f}, {0.98f * s, -0.98f, -5.7f}, {0.98f * s, -0.98f, -6.3f}, {0.72f * s, -0.48f, -6.25f}},
+  add_plate(netz,
+            {Vec3{0.7f * s, -0.42f, -4.6f},
+             {0.98f * s, -0.98f, -5.7f},
+             {0.98f * s, -0.98f, -6.3f},
+             {0.72f * s, -0.48f, -6.25f}},
             {0.05f, 0.03f, 0.03f, 0.05f}, s * Vec3{0.97014254f, -0.24253564f, 0}, M_JETLACK, M_JETLACK, true);
   erste = netz.ecken.size();
   loft_rings(netz, nozzle_rings(s), M_DUESE);

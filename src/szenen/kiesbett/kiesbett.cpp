@@ -31,8 +31,8 @@ constexpr Vec3 WIND{0.5f, 0, 0.3f};
 // The icosahedron every stone is drawn from, one face normal per corner so its faces stay flat.
 Netz stone_mesh() {
   constexpr float PHI = 1.618034f;
-  const Vec3 ecken[12] = {{-1, PHI, 0}, {1, PHI, 0}, {-1, -PHI, 0}, {1, -PHI, 0}, {0, -1, PHI}, {0, 1, PHI},
-                          {0, -1, -PHI}, {0, 1, -PHI}, {PHI, 0, -1}, {PHI, 0, 1}, {-PHI, 0, -1}, {-PHI, 0, 1}};
+  const Vec3 ecken[12] = {{-1, PHI, 0},  {1, PHI, 0},  {-1, -PHI, 0}, {1, -PHI, 0}, {0, -1, PHI},  {0, 1, PHI},
+                          {0, -1, -PHI}, {0, 1, -PHI}, {PHI, 0, -1},  {PHI, 0, 1},  {-PHI, 0, -1}, {-PHI, 0, 1}};
   constexpr std::uint32_t FLAECHEN[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                              {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                              {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
@@ -50,10 +50,12 @@ Netz stone_mesh() {
 }
 
 template <class T>
-gpu::Buffer filled(const gpu::Device& device, std::string_view label, WGPUBufferUsage usage, std::span<const T> inhalt) {
+gpu::Buffer filled(const gpu::Device& device, std::string_view label, WGPUBufferUsage usage,
+                   std::span<const T> inhalt) {
   return device.create_filled_buffer(label, usage, std::max<std::size_t>(inhalt.size_bytes(), 16),
                                      [&](std::span<std::uint8_t> ziel) {
-                                       if (!inhalt.empty()) std::memcpy(ziel.data(), inhalt.data(), inhalt.size_bytes());
+                                       if (!inhalt.empty())
+                                         std::memcpy(ziel.data(), inhalt.data(), inhalt.size_bytes());
                                      });
 }
 
@@ -66,7 +68,7 @@ Kies gravel_state(const WorldAssets& welt, float last) {
 }  // namespace
 
 std::array<std::optional<KornSchreiben>, 2> plan_stone_uploads(KornPuffer& puffer, std::optional<std::uint64_t> jetzt,
-                                                                std::optional<std::uint64_t> naechster) {
+                                                               std::optional<std::uint64_t> naechster) {
   std::array<std::optional<KornSchreiben>, 2> schreiben;
   if (!jetzt) return schreiben;
   const auto haelt = [&](std::size_t b, std::optional<std::uint64_t> s) { return s && puffer.schritt[b] == s; };
@@ -103,18 +105,19 @@ Kiesbett::Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const World
   ruhend_ = ruhend.size();
   steine.insert(steine.end(), ruhend.begin(), ruhend.end());
   const KiesWolken wolken = slide_clouds(strecke_, pfad_, wagen_);
-  beschreibung_ = "koerner=" + std::to_string(bewegt_) + " teilschritte=" + std::to_string(TEILSCHRITTE) +
-                  " radius_mm=" + fixed_decimals(bewegt_ > 0 ? 1000.0 * radien / static_cast<double>(bewegt_) : 0.0, 1) +
-                  " ruhend=" + std::to_string(ruhend_) + " qualm=" + std::to_string(wolken.qualm.size()) +
-                  " staub=" + std::to_string(wolken.staub.size());
+  beschreibung_ =
+      "koerner=" + std::to_string(bewegt_) + " teilschritte=" + std::to_string(TEILSCHRITTE) +
+      " radius_mm=" + fixed_decimals(bewegt_ > 0 ? 1000.0 * radien / static_cast<double>(bewegt_) : 0.0, 1) +
+      " ruhend=" + std::to_string(ruhend_) + " qualm=" + std::to_string(wolken.qualm.size()) +
+      " staub=" + std::to_string(wolken.staub.size());
 
   const WGPUBufferUsage korn_nutzung = WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst;
   koerner_[0] = filled<Korn>(device, "koerner 0", korn_nutzung, steine);
   koerner_[1] = filled<Korn>(device, "koerner 1", korn_nutzung, steine);
-  const gpu::BindGroupLayout layout = make_bind_group_layout(
-      device.get(), "koerner",
-      {buffer_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_ReadOnlyStorage),
-       buffer_entry(1, WGPUShaderStage_Vertex, WGPUBufferBindingType_ReadOnlyStorage)});
+  const gpu::BindGroupLayout layout =
+      make_bind_group_layout(device.get(), "koerner",
+                             {buffer_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_ReadOnlyStorage),
+                              buffer_entry(1, WGPUShaderStage_Vertex, WGPUBufferBindingType_ReadOnlyStorage)});
   for (std::size_t s = 0; s < 2; ++s) {
     saetze_[s] = make_bind_group(device.get(), "koerner", layout.get(),
                                  {bind_buffer(0, koerner_[s].get()), bind_buffer(1, koerner_[1 - s].get())});
@@ -129,7 +132,8 @@ Kiesbett::Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const World
   const gpu::PipelineLayout schatten =
       make_pipeline_layout(device.get(), "kies", {buehne.welt_layout.get(), buehne.leer_layout.get(), layout.get()});
   kies_ = make_mesh_pipeline(device.get(), "kies", haupt.get(), modul.get(), "vs_kies", "fs_kies");
-  kies_schatten_ = make_mesh_pipeline(device.get(), "kies schatten", schatten.get(), modul.get(), "vs_kies_schatten", nullptr);
+  kies_schatten_ =
+      make_mesh_pipeline(device.get(), "kies schatten", schatten.get(), modul.get(), "vs_kies_schatten", nullptr);
 
   qualm_ = build_tyre_smoke(geraet, buehne, wolken.qualm);
   staub_ = build_tyre_smoke(geraet, buehne, wolken.staub);
@@ -140,11 +144,16 @@ Kiesbett::Kiesbett(const SzenenGeraet& geraet, const Buehne& buehne, const World
       [](Kies zustand, KiesVerbindung& verbindung) { run_gravel_thread(std::move(zustand), verbindung); });
 }
 
-const SzenenInfo Kiesbett::INFO = {
-    .name = "kiesbett", .titel = "Kiesbett", .banner = "GRAVEL TRAP",
-    .untertitel = "CPU physics, all cores · 72,000 stones", .kurztitel = "Gravel trap · CPU physics",
-    .nummer = 2, .dauer = 6.5f, .physik = 1, .englisch = "gravel",
-    .physikwert = {"scene_gravel_cpu", "cpu, alle Kerne"}};
+const SzenenInfo Kiesbett::INFO = {.name = "kiesbett",
+                                   .titel = "Kiesbett",
+                                   .banner = "GRAVEL TRAP",
+                                   .untertitel = "CPU physics, all cores · 72,000 stones",
+                                   .kurztitel = "Gravel trap · CPU physics",
+                                   .nummer = 2,
+                                   .dauer = 6.5f,
+                                   .physik = 1,
+                                   .englisch = "gravel",
+                                   .physikwert = {"scene_gravel_cpu", "cpu, alle Kerne"}};
 
 const SzenenInfo& Kiesbett::szenen_info() const { return INFO; }
 

@@ -28,7 +28,7 @@ struct WorldAssets;
 // Which of the two stone buffers holds which physics step, and what a frame writes into them.
 struct KornPuffer {
   std::array<std::optional<std::uint64_t>, 2> schritt;  // the step a buffer holds, none: the start
-  std::size_t satz = 0;                                  // the bind group whose first buffer is current
+  std::size_t satz = 0;                                 // the bind group whose first buffer is current
 };
 
 // One upload into a buffer.
@@ -40,7 +40,7 @@ struct KornSchreiben {
 // The writes that bring the current step into one buffer and the next into the other, and the
 // buffers' new contents (buffers that hold a step already are not written again).
 std::array<std::optional<KornSchreiben>, 2> plan_stone_uploads(KornPuffer& puffer, std::optional<std::uint64_t> jetzt,
-                                                                std::optional<std::uint64_t> naechster);
+                                                               std::optional<std::uint64_t> naechster);
 
 // The blend towards the next step: only when it follows the current step directly.
 float step_blend(float t, std::optional<std::uint64_t> jetzt, std::optional<std::uint64_t> naechster);

@@ -119,9 +119,9 @@ std::vector<Korn> resting_gravel(const TrackLayout& t, float last) {
           if (!on_runoff_gravel(t, ort)) continue;
           const float w = 2 * PI;
           const float s5 = std::sqrt(1 - u[5]), q5 = std::sqrt(u[5]);
-          steine.push_back({{ort.x, ort.y, ort.z, r * (0.85f + 0.3f * u[1])},
-                            {s5 * std::sin(w * u[6]), s5 * std::cos(w * u[6]), q5 * std::sin(w * u[7]),
-                             q5 * std::cos(w * u[7])}});
+          steine.push_back(
+              {{ort.x, ort.y, ort.z, r * (0.85f + 0.3f * u[1])},
+               {s5 * std::sin(w * u[6]), s5 * std::cos(w * u[6]), q5 * std::sin(w * u[7]), q5 * std::cos(w * u[7])}});
         }
       }
     }
@@ -158,8 +158,7 @@ KiesWolken slide_clouds(const TrackLayout& t, const SlidePath& pfad, const Wagen
       const float dx = p.x - t.runoff_centre.x, dz = p.z - t.runoff_centre.z;
       const bool im_kreis = std::sqrt(dx * dx + dz * dz) < t.runoff_radius;
       const float seite = rad % 2 == 0 ? 1.0f : 0.55f;
-      const bool asphalt =
-          im_kreis && std::abs(locate_on_track(t, p, TrackSearch::window, anker.laengs).quer) < 6.0f;
+      const bool asphalt = im_kreis && std::abs(locate_on_track(t, p, TrackSearch::window, anker.laengs).quer) < 6.0f;
       float& speicher = asphalt ? rauch[rad] : staub[rad];
       const float rate = asphalt    ? 110 * rutschen * std::min(s.speed / 15, 2.6f)
                          : im_kreis ? 25 * seite * std::min(s.speed / 12, 1.0f)
@@ -170,10 +169,10 @@ KiesWolken slide_clouds(const TrackLayout& t, const SlidePath& pfad, const Wagen
         float u[11];
         for (int n = 1; n <= 10; ++n) u[n] = zufall.unit();
         if (asphalt) {
-          wolken.qualm.push_back({{p.x + 0.3f * u[3] - 0.15f, 0.06f + 0.06f * u[4], p.z + 0.3f * u[5] - 0.15f, zeit},
-                                  {0.18f * v.x + 2 * u[1] - 1, 0.5f + 0.7f * u[6], 0.18f * v.z + 2 * u[2] - 1,
-                                   1.8f + 1.2f * u[7]},
-                                  {0.42f + 0.2f * u[8], 1.0f + 0.4f * u[9], 0.32f, u[10]}});
+          wolken.qualm.push_back(
+              {{p.x + 0.3f * u[3] - 0.15f, 0.06f + 0.06f * u[4], p.z + 0.3f * u[5] - 0.15f, zeit},
+               {0.18f * v.x + 2 * u[1] - 1, 0.5f + 0.7f * u[6], 0.18f * v.z + 2 * u[2] - 1, 1.8f + 1.2f * u[7]},
+               {0.42f + 0.2f * u[8], 1.0f + 0.4f * u[9], 0.32f, u[10]}});
         } else {
           const float f = im_kreis ? 0.6f : 1.0f;
           wolken.staub.push_back({{p.x + 0.5f * u[3] - 0.25f, 0.1f + 0.15f * u[4], p.z + 0.5f * u[5] - 0.25f, zeit},
@@ -213,8 +212,10 @@ Kamera gravel_scene_camera(const TrackLayout& t, const SlidePath& pfad, float ze
 }
 
 Aufnahme gravel_scene_frame(const TrackLayout& t, const SlidePath& pfad, float zeit, float u) {
+  // clang-format off
   const Wetter licht{27, -35, 3.3f, {1.0f, 0.9f, 0.76f}, {0.18f, 0.34f, 0.74f}, {0.66f, 0.7f, 0.78f},
                      {0.16f, 0.17f, 0.12f}, {0.6f, 0.64f, 0.72f}, 0.0005f, 0.4f, 0, 0.66f};
+  // clang-format on
   Aufnahme a = camera_frame(licht, zeit, [&](float s) { return gravel_scene_camera(t, pfad, s); });
   a.szene = {u, 0, 0, 0};
   a.schatten_mitte = car_state_at(pfad, zeit).position;

@@ -84,11 +84,13 @@ class KartenLauf {
       // Shown in the window while it is measured: the window answers with the child window
       // it placed for the scene, which the presenter below shows the frames in. The scene
       // before it presents nothing more once this scene's title is up.
-      std::shared_ptr<SzenenFenster> fenster = session_.scene_starts(
-          [&] { session_.melder.report_scene_start(info.kurztitel, card_name_, true); }, anzeiger_ ? anzeiger_->zustand.get() : nullptr);
+      std::shared_ptr<SzenenFenster> fenster =
+          session_.scene_starts([&] { session_.melder.report_scene_start(info.kurztitel, card_name_, true); },
+                                anzeiger_ ? anzeiger_->zustand.get() : nullptr);
       if (!anzeiger_ && !presenter_tried_) start_presenter(std::move(fenster));
       if (needs_ray_queries(info) && !probe_.geraet->ray_query) {
-        log_("  " + std::string(info.name) + " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");
+        log_("  " + std::string(info.name) +
+             " ohne Raytracing: die Karte hat keine Ray Queries - gezeigt, nicht gemessen");
         entry_.dropped.push_back(
             record_scene_drop(info.name, "no_ray_query", "the card offers no ray queries", job_.card_suffix));
         if (anzeiger_) show_unmeasured(info);
@@ -109,9 +111,8 @@ class KartenLauf {
     std::string panic;
     const SzenenUhr::time_point begun = SzenenUhr::now();
     try {
-      outcome = measure_scene(
-          MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, run_settings(), parts_.scene, anzeiger_.get(),
-                      &session_.melder});
+      outcome = measure_scene(MessAuftrag{info, *probe_.geraet, *probe_.buehne, *assets_, run_settings(), parts_.scene,
+                                          anzeiger_.get(), &session_.melder});
     } catch (...) {
       panic = panic_payload_text(std::current_exception());
     }
@@ -137,8 +138,8 @@ class KartenLauf {
   void record_passes(const SzenenInfo& info, const GemesseneSzene& done, SzenenUhr::time_point begun) {
     const MessAuswertung a = evaluate_measurement(done.messung);
     for (ScenePass& pass : build_scene_results(info, done.messung, a.control, a.frames, a.longest_ms)) {
-      log_("  MESSUNG " + std::string(info.name) + " " + pass.id + " ms=" +
-           (pass.ms ? fixed_decimals(*pass.ms, 3) : std::string("-")) + " status=" + pass.status +
+      log_("  MESSUNG " + std::string(info.name) + " " + pass.id +
+           " ms=" + (pass.ms ? fixed_decimals(*pass.ms, 3) : std::string("-")) + " status=" + pass.status +
            " bilder=" + std::to_string(pass.frames) + " (" + fixed_decimals(seconds_since(begun), 1) + " s)");
       entry_.passes.push_back(std::move(pass));
     }
@@ -168,18 +169,20 @@ class KartenLauf {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
       return;
     }
-    const ZeigeErgebnis shown = show_physics_scene(*probe_.geraet, *probe_.buehne, *scene, *anzeiger_, 0.0, session_.melder);
+    const ZeigeErgebnis shown =
+        show_physics_scene(*probe_.geraet, *probe_.buehne, *scene, *anzeiger_, 0.0, session_.melder);
     if (shown.art == ZeigeErgebnis::Fehler) log_("  " + name + " beim Zeigen: " + shown.fehler);
   }
 
   // False when no new device could be made: the remaining scenes are then dropped.
   bool remake_device(const SzenenInfo& after, std::span<const SzenenInfo* const> remaining) {
-    anzeiger_.reset();  // stops the presenter thread
+    anzeiger_.reset();       // stops the presenter thread
     probe_ = SzenenProbe{};  // the old stage and device go next
     auto probe = probe_scene_device(instance_, adapter_, *assets_, parts_.stage);
     if (!probe.ok()) {
       log_("  kein neues Geraet: " + probe.fehler() + " - die uebrigen Szenen dieser Karte fallen weg");
-      drop_scene_for_device_error(job_.card_suffix, entry_, remaining, "no new device: " + fmt_abort_cause(probe.fehler()));
+      drop_scene_for_device_error(job_.card_suffix, entry_, remaining,
+                                  "no new device: " + fmt_abort_cause(probe.fehler()));
       return false;
     }
     log_("  Geraet nach dem Wegfall von " + std::string(after.name) + " neu angelegt");

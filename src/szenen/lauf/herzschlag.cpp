@@ -45,9 +45,8 @@ void Herzschlag::run(const std::string& label, uint64_t frame_total, SzenenMelde
       melder.send_scene_share(static_cast<float>(static_cast<double>(frame) / static_cast<double>(frame_total)));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed >= next_log) {
-      record_log_line(label + ": still working, " +
-                      fixed_decimals(std::chrono::duration<double>(elapsed).count(), 0) + " s, frame " +
-                      std::to_string(frame));
+      record_log_line(label + ": still working, " + fixed_decimals(std::chrono::duration<double>(elapsed).count(), 0) +
+                      " s, frame " + std::to_string(frame));
       next_log += takt.log_every;
     }
     guard.lock();

@@ -162,8 +162,7 @@ class SchlussLauf {
         QV_WERT(Fluessigkeit state, parts_.fluid_state(*assets_));
         return measure_fluid(std::move(state), plan_);
       }
-      case Teilchen::Keine:
-        break;
+      case Teilchen::Keine: break;
     }
     std::string known;
     for (const SzenenEintrag* physics : physics_scenes())
@@ -174,7 +173,8 @@ class SchlussLauf {
   void show(const SzenenInfo& info, double rate) {
     const std::string name(info.name);
     // The window answers a scene it is told is shown with the child window the presenter needs.
-    std::shared_ptr<SzenenFenster> fenster = session_.scene_starts([&] { session_.melder.report_scene_start(info.kurztitel, "", true); });
+    std::shared_ptr<SzenenFenster> fenster =
+        session_.scene_starts([&] { session_.melder.report_scene_start(info.kurztitel, "", true); });
     std::unique_ptr<Anzeiger> anzeiger = display_presenter(name, std::move(fenster));
     if (!anzeiger) return;
 
@@ -200,7 +200,8 @@ class SchlussLauf {
       log_("  " + name + " beim Zeigen: die Szene " + name + " fehlt in diesem Programm");
       return;
     }
-    const ZeigeErgebnis shown = show_physics_scene(*display_.geraet, *display_.buehne, *scene, *anzeiger, 0.0, session_.melder);
+    const ZeigeErgebnis shown =
+        show_physics_scene(*display_.geraet, *display_.buehne, *scene, *anzeiger, 0.0, session_.melder);
     scene.reset();  // its physics thread ends with it
     if (shown.art == ZeigeErgebnis::Fehler) {
       log_("  " + name + " beim Zeigen: " + shown.fehler);

@@ -86,9 +86,8 @@ class Vorfuehrung {
   // earlier picture stays in flight. False after a GPU error.
   bool draw(float t) {
     std::shared_ptr<BildKopie> copy = make_frame_copy(anzeiger_);
-    scene_.record_frame(Bildziel{copy->sicht.get(), anzeiger_.format, copy->breite, copy->hoehe, geraet_, buehne_,
-                                 nullptr},
-                        t);
+    scene_.record_frame(
+        Bildziel{copy->sicht.get(), anzeiger_.format, copy->breite, copy->hoehe, geraet_, buehne_, nullptr}, t);
     in_flight_.push_back(mark_submission(geraet_));
     hand_frame_to_presenter(*anzeiger_.zustand, std::move(copy));
     while (in_flight_.size() > 1) {

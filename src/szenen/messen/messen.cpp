@@ -24,8 +24,9 @@ struct Abbild {
 
 Abbild make_offscreen_picture(const SzenenGeraet& geraet) {
   Abbild abbild;
-  abbild.texture = make_texture(geraet.device->get(), "abbild", OFFSCREEN_WIDTH, OFFSCREEN_HEIGHT,
-                                WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+  abbild.texture =
+      make_texture(geraet.device->get(), "abbild", OFFSCREEN_WIDTH, OFFSCREEN_HEIGHT, WGPUTextureFormat_RGBA8Unorm,
+                   WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
   abbild.view = default_view(abbild.texture);
   return abbild;
 }
@@ -46,7 +47,9 @@ void prepare_presenter(Anzeiger& anzeiger) {
 class Messlauf {
  public:
   Messlauf(const MessAuftrag& auftrag, std::unique_ptr<Szene> scene)
-      : a_(auftrag), scene_(std::move(scene)), presenter_(auftrag.anzeiger),
+      : a_(auftrag),
+        scene_(std::move(scene)),
+        presenter_(auftrag.anzeiger),
         pairs_(static_cast<uint32_t>(a_.info.passes.size() + 1)) {}
 
   Messausgang run(double build_s) {
@@ -150,8 +153,13 @@ class Messlauf {
     if (copy != nullptr)
       return Bildziel{copy->sicht.get(), presenter_->format, copy->breite, copy->hoehe, a_.geraet, a_.buehne, &stand_};
     if (abbild_.view)
-      return Bildziel{abbild_.view.get(), WGPUTextureFormat_RGBA8Unorm, OFFSCREEN_WIDTH, OFFSCREEN_HEIGHT,
-                      a_.geraet,          a_.buehne,                    &stand_};
+      return Bildziel{abbild_.view.get(),
+                      WGPUTextureFormat_RGBA8Unorm,
+                      OFFSCREEN_WIDTH,
+                      OFFSCREEN_HEIGHT,
+                      a_.geraet,
+                      a_.buehne,
+                      &stand_};
     return Bildziel{nullptr, std::nullopt, 0, 0, a_.geraet, a_.buehne, &stand_};
   }
 
@@ -190,8 +198,8 @@ Messausgang measure_scene(const MessAuftrag& auftrag) {
   if (auftrag.anzeiger != nullptr) prepare_presenter(*auftrag.anzeiger);
   auftrag.geraet.device->wait_idle();
   const SzenenUhr::time_point build_start = SzenenUhr::now();
-  std::unique_ptr<Szene> scene = auftrag.bau(auftrag.info.name, auftrag.geraet, auftrag.buehne, auftrag.assets,
-                                             auftrag.einstellung);
+  std::unique_ptr<Szene> scene =
+      auftrag.bau(auftrag.info.name, auftrag.geraet, auftrag.buehne, auftrag.assets, auftrag.einstellung);
   auftrag.geraet.device->wait_idle();
   if (auto text = take_gpu_error(auftrag.geraet)) return ausgang::Fehler{*text};
   if (!scene) return ausgang::Fehler{"die Szene " + std::string(auftrag.info.name) + " fehlt in diesem Programm"};

@@ -22,9 +22,9 @@ namespace quorvalen {
 struct WorldAssets;
 
 // Builds the named scene on the device and stage; null when this program has no such scene.
-using SzenenBau = std::function<std::unique_ptr<Szene>(std::string_view name, const SzenenGeraet& geraet,
-                                                       Buehne& buehne, const WorldAssets& assets,
-                                                       const Einstellung& einstellung)>;
+using SzenenBau =
+    std::function<std::unique_ptr<Szene>(std::string_view name, const SzenenGeraet& geraet, Buehne& buehne,
+                                         const WorldAssets& assets, const Einstellung& einstellung)>;
 
 // Seconds of the phases of a complete measurement.
 struct Phasenzeiten {
@@ -49,7 +49,7 @@ struct MessAuftrag {
   const WorldAssets& assets;
   Einstellung einstellung;
   const SzenenBau& bau;
-  Anzeiger* anzeiger = nullptr;  // the window's presenter, when the scene is shown
+  Anzeiger* anzeiger = nullptr;    // the window's presenter, when the scene is shown
   SzenenMelder* melder = nullptr;  // where the frame rate goes while the scene is shown
 };
 

@@ -43,8 +43,8 @@ std::array<WinnerBottle, 3> podium_bottles(Vec3 podium, float u, const WinnerHan
     b.point = middle + (h[0] - middle) * s3;
     float a = w.elevation + 0.05f * std::sin(w.phase + 2.3f * u);
     if (u < 0.35f) a += 0.22f * std::sin(9.0f * 6.28318531f * u + w.phase);
-    const Vec3 d = unit_or_up({std::sin(b.figure.heading) * std::cos(a), std::sin(a),
-                               std::cos(b.figure.heading) * std::cos(a)});
+    const Vec3 d =
+        unit_or_up({std::sin(b.figure.heading) * std::cos(a), std::sin(a), std::cos(b.figure.heading) * std::cos(a)});
     b.axis = unit_or_up({d.x * (1.0f - s3) + 0.08f * s3, d.y * (1.0f - s3) + s3, d.z * (1.0f - s3)});
     b.nozzle = b.point + 0.19f * b.axis;
     b.speed = w.speed * (1.12f - 0.3f * p1);

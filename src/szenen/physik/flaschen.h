@@ -16,8 +16,8 @@ namespace quorvalen {
 struct WinnerFigure {
   Vec3 position;
   float heading = 0;
-  float lift = 0;   // the action's first amount: the bottle raised to one hand, 0..1
-  float sway = 0;   // the action's second amount
+  float lift = 0;  // the action's first amount: the bottle raised to one hand, 0..1
+  float sway = 0;  // the action's second amount
 };
 
 // The two hand points (H1, H2) of a winner's figure: H1 holds the bottle once it is raised.

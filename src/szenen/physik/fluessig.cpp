@@ -19,15 +19,15 @@ constexpr size_t PATTERN_POINTS = 4096;
 
 std::array<Box, 9> podium_colliders(Vec3 p) {
   return {{
-      {{p.x - 7, p.y - 0.5f, p.z - 3.5f}, {p.x + 7, p.y, p.z + 3}},           // podium slab
-      {{p.x - 1.2f, p.y, p.z - 1.2f}, {p.x + 1.2f, p.y + 1.2f, p.z + 1.2f}},   // first place
-      {{p.x - 3.8f, p.y, p.z - 1.2f}, {p.x - 1.25f, p.y + 0.8f, p.z + 1.2f}},  // second place
-      {{p.x + 1.25f, p.y, p.z - 1.2f}, {p.x + 3.8f, p.y + 0.55f, p.z + 1.2f}}, // third place
-      {{p.x - 7, p.y, p.z + 2.6f}, {p.x + 7, p.y + 3.9f, p.z + 3}},           // back wall
-      {{-150, 0, 26}, {151, 5, 42}},                                          // stand, lower
-      {{-150, 5, 25}, {151, 9.5f, 42}},                                       // stand, upper
-      {{-151, 9.5f, 24}, {152, 10, 42.5f}},                                   // stand, roof
-      {{-200, 0, 8}, {200, 1.05f, 8.6f}},                                     // barrier
+      {{p.x - 7, p.y - 0.5f, p.z - 3.5f}, {p.x + 7, p.y, p.z + 3}},             // podium slab
+      {{p.x - 1.2f, p.y, p.z - 1.2f}, {p.x + 1.2f, p.y + 1.2f, p.z + 1.2f}},    // first place
+      {{p.x - 3.8f, p.y, p.z - 1.2f}, {p.x - 1.25f, p.y + 0.8f, p.z + 1.2f}},   // second place
+      {{p.x + 1.25f, p.y, p.z - 1.2f}, {p.x + 3.8f, p.y + 0.55f, p.z + 1.2f}},  // third place
+      {{p.x - 7, p.y, p.z + 2.6f}, {p.x + 7, p.y + 3.9f, p.z + 3}},             // back wall
+      {{-150, 0, 26}, {151, 5, 42}},                                            // stand, lower
+      {{-150, 5, 25}, {151, 9.5f, 42}},                                         // stand, upper
+      {{-151, 9.5f, 24}, {152, 10, 42.5f}},                                     // stand, roof
+      {{-200, 0, 8}, {200, 1.05f, 8.6f}},                                       // barrier
   }};
 }
 
@@ -120,8 +120,7 @@ void emit(Fluessigkeit& state, uint32_t b, const Bottle& bottle, uint64_t target
   const uint64_t first = state.alive + (b + 3 - state.alive % 3) % 3;
   if (first >= target) return;
   const uint64_t m = (target - first + 2) / 3;
-  const uint64_t layers =
-      std::max<uint64_t>(std::min<uint64_t>(round_to_u64(bottle.speed / 60.0f / 0.006f), m), 1);
+  const uint64_t layers = std::max<uint64_t>(std::min<uint64_t>(round_to_u64(bottle.speed / 60.0f / 0.006f), m), 1);
   const Vec3 d = bottle.direction;
   const float flat = std::sqrt(d.z * d.z + d.x * d.x);
   const Vec3 e1 = flat >= 1e-12f ? Vec3{-d.z / flat, 0.0f, d.x / flat} : Vec3{1.0f, 0.0f, 0.0f};
@@ -289,8 +288,9 @@ void step_fluid(Fluessigkeit& state, Arbeiter& pool) {
     }
   });
   // The fluid keeps no cell code per droplet: the ranges pass hashes the droplet's cell again.
-  grid_sort_and_ranges(grid, pool,
-                       [drops](uint32_t i) { return cell_code(cell_of({drops[i].x, drops[i].y, drops[i].z}, H)); });
+  grid_sort_and_ranges(grid, pool, [drops](uint32_t i) {
+    return cell_code(cell_of({drops[i].x, drops[i].y, drops[i].z}, H));
+  });
 
   parallel_for(pool, alive, [&](uint64_t first, uint64_t last) {
     for_each_sorted(grid, first, last, [&](uint32_t i, const NeighbourList& list) {
@@ -324,9 +324,9 @@ void step_fluid(Fluessigkeit& state, Arbeiter& pool) {
         if (!(r2 > 1e-12f && r2 < H2)) return;
         const float r = std::sqrt(r2);
         const float q = 1.0f - r / H;
-        const float push = (0.5f * (own.near_pressure + other.near_pressure) * (q * q) +
-                            0.5f * (own.pressure + other.pressure) * q) *
-                           (1.0f / 3600.0f) * 0.5f / r;
+        const float push =
+            (0.5f * (own.near_pressure + other.near_pressure) * (q * q) + 0.5f * (own.pressure + other.pressure) * q) *
+            (1.0f / 3600.0f) * 0.5f / r;
         p = p - push * d;
       });
       const Vec3 start{own.start_x, own.start_y, own.start_z};

@@ -44,7 +44,7 @@ struct CarHeightField {
   uint32_t nz = 0;
   float origin_x = 0;  // the body's smallest x and z minus 0.06
   float origin_z = 0;
-  Vec3 placement;      // where the field's frame sits in the world
+  Vec3 placement;  // where the field's frame sits in the world
   float cosine = 1.0f;
   float sine = -4.37114e-8f;
   float height_offset = 0;

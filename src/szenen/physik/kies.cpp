@@ -87,8 +87,8 @@ float side_of(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 // What the car did to one stone, in the car's frame.
 struct CarPush {
   bool moved = false;
-  Vec3 normal;        // of the last contact
-  float factor = 0;   // how much the car drives into the stone, 0..1
+  Vec3 normal;       // of the last contact
+  float factor = 0;  // how much the car drives into the stone, 0..1
 };
 
 void push_out_of_wheels(const Kies& state, const CarCollider& car, float r, Vec3 l0, Vec3& l, CarPush& push) {
@@ -135,11 +135,12 @@ void push_out_of_body(const Kies& state, const CarCollider& car, float r, Vec3 l
 
   // Faces in tie order: front, rear, +x, −x, top, bottom.
   struct Face {
-    int axis;      // 0 x, 1 y, 2 z
-    float sign;    // outward
+    int axis;    // 0 x, 1 y, 2 z
+    float sign;  // outward
     float plane;
   };
-  const Face faces[6] = {{2, 1, z_hi}, {2, -1, z_lo}, {0, 1, half_width}, {0, -1, -half_width}, {1, 1, y_hi}, {1, -1, y_lo}};
+  const Face faces[6] = {{2, 1, z_hi},         {2, -1, z_lo}, {0, 1, half_width},
+                         {0, -1, -half_width}, {1, 1, y_hi},  {1, -1, y_lo}};
   auto coord = [](Vec3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); };
 
   int chosen = -1;
@@ -296,7 +297,8 @@ void lay_stone_bed(Kies& state, float r0) {
     const float shift_across = shifted ? 0.289f * c : 0.0f;
     const float y0 = static_cast<float>(h) * d + (b - trap.depth);
     const float first_row = shift_across + (b - trap.half_width);
-    const float rows = std::floor(((trap.half_width - b) - (shift_across + b - trap.half_width)) / (0.866f * c) + 0.001f);
+    const float rows =
+        std::floor(((trap.half_width - b) - (shift_across + b - trap.half_width)) / (0.866f * c) + 0.001f);
     for (int64_t k = 0; static_cast<float>(k) <= rows; ++k) {
       const float z = first_row + static_cast<float>(k) * 0.866f * c;
       float row_start = shift_along + (b - trap.half_length);

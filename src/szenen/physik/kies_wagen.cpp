@@ -6,10 +6,10 @@
 namespace quorvalen {
 namespace {
 
-constexpr float INTEGRATION_STEP = 0.000125f;  // eight steps per millisecond
+constexpr float INTEGRATION_STEP = 0.000125f;   // eight steps per millisecond
 constexpr uint32_t INTEGRATION_STEPS = 52'800;  // 0.9 s to 7.5 s
 constexpr float LEAD_ARC_RADIUS = 73.0f;
-constexpr float YAW_START = 0.0872665f;   // 5°
+constexpr float YAW_START = 0.0872665f;  // 5°
 constexpr float YAW_LINEAR = 0.7702209f;
 constexpr float YAW_AT_TRAP = 1.2217305f;  // 70°
 
@@ -89,7 +89,7 @@ void fit_yaw(SlidePath& path) {
 }  // namespace
 
 TrapRecord trap_record(const TrackLayout& t) {
-  return {t.trap_centre.x,   t.trap_centre.y,   t.trap_centre.z,    t.trap_axis.x,     t.trap_axis.y,
+  return {t.trap_centre.x,   t.trap_centre.y,    t.trap_centre.z,   t.trap_axis.x,     t.trap_axis.y,
           t.trap_axis.z,     t.trap_half_length, t.trap_half_width, t.trap_bed_depth,  t.runoff_centre.x,
           t.runoff_centre.y, t.runoff_centre.z,  t.runoff_radius,   t.runoff_anchor.x, t.runoff_anchor.y,
           t.runoff_anchor.z, t.runoff_angle,     t.runoff_from,     t.runoff_to,       t.runoff_width,
@@ -220,8 +220,8 @@ CarState car_state_at(const SlidePath& path, float t) {
   state.position.y = pose.position.y - 0.025f * e0 + b3 * (-0.05f + 0.025f * e0);
   state.heading = std::atan2(h.x * cy - h.z * sy, h.z * cy + h.x * sy);
   state.pitch = (0.012f * a / 11.5f - 0.01f * rock) * cy;
-  state.roll = -0.055f * e2 * (1.0f - 0.45f * e3) + (1.0f - e1) * (-0.008f * c1 - 0.02f * c2) - 0.035f * bump +
-               0.022f * rock;
+  state.roll =
+      -0.055f * e2 * (1.0f - 0.45f * e3) + (1.0f - e1) * (-0.008f * c1 - 0.02f * c2) - 0.035f * bump + 0.022f * rock;
   state.speed = pose.speed;
   state.travel = h;
   state.rolling_distance = pose.rolling_distance;

@@ -97,10 +97,9 @@ std::unique_ptr<Arbeiter> start_pool(uint64_t threads, const WorkerPlan& plan, u
 template <class Chunk>
 void parallel_for(Arbeiter& pool, uint64_t n, Chunk&& chunk) {
   using Plain = std::remove_reference_t<Chunk>;
-  pool.run(n, ChunkFunction{const_cast<void*>(static_cast<const void*>(&chunk)),
-                            [](void* data, uint64_t start, uint64_t end) {
-                              (*static_cast<Plain*>(data))(start, end);
-                            }});
+  pool.run(n,
+           ChunkFunction{const_cast<void*>(static_cast<const void*>(&chunk)),
+                         [](void* data, uint64_t start, uint64_t end) { (*static_cast<Plain*>(data))(start, end); }});
 }
 
 // (smallest ÷ mean, largest ÷ mean) of the counts; (1, 1) without threads or items.

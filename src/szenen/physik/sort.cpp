@@ -10,8 +10,7 @@ constexpr uint32_t DIGITS = 128;
 
 }  // namespace
 
-void radix_sort_keys(SortScratch& scratch, Arbeiter& pool, std::vector<uint32_t>& keys,
-                     std::vector<uint32_t>& values) {
+void radix_sort_keys(SortScratch& scratch, Arbeiter& pool, std::vector<uint32_t>& keys, std::vector<uint32_t>& values) {
   const uint64_t n = keys.size();
   if (n == 0) return;
   const uint64_t q = n / (8 * pool.threads());

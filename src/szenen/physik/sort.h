@@ -21,7 +21,6 @@ struct SortScratch {
 // Sorts keys ascending by their low 21 bits, equal keys in their original order, carrying the
 // values along. The vectors may be exchanged with the scratch's: keep no pointers into them
 // across the call.
-void radix_sort_keys(SortScratch& scratch, Arbeiter& pool, std::vector<uint32_t>& keys,
-                     std::vector<uint32_t>& values);
+void radix_sort_keys(SortScratch& scratch, Arbeiter& pool, std::vector<uint32_t>& keys, std::vector<uint32_t>& values);
 
 }  // namespace quorvalen

@@ -21,8 +21,7 @@ std::unique_ptr<Szene> bauen(const SzenenGeraet& geraet, Buehne& buehne, const W
                              const Einstellung& einstellung) {
   if constexpr (std::is_constructible_v<S, const SzenenGeraet&, Buehne&, const Einstellung&>)
     return std::make_unique<S>(geraet, buehne, einstellung);  // a scene away from the circuit
-  else
-    return std::make_unique<S>(geraet, buehne, assets, einstellung);
+  else return std::make_unique<S>(geraet, buehne, assets, einstellung);
 }
 
 const SzenenEintrag REGISTRY[] = {

@@ -19,7 +19,7 @@ struct WorldAssets;
 enum class Teilchen { Keine, Kies, Fluessigkeit };
 
 using SzenenBauer = std::unique_ptr<Szene> (*)(const SzenenGeraet& geraet, Buehne& buehne, const WorldAssets& assets,
-                                                const Einstellung& einstellung);
+                                               const Einstellung& einstellung);
 
 struct SzenenEintrag {
   const SzenenInfo& info;

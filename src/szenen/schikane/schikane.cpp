@@ -28,21 +28,27 @@ constexpr SzenenPass PASSES[] = {
     {"nachbearbeitung",
      "Speicherbandbreite: viermal eine Kette aus zwanzig Durchlaeufen ueber Zwischenbilder in voller Aufloesung "
      "(Zwilling gpu_mem_linear)",
-     "Durchlaeufe der Kette", {"scene_chicane_bandwidth", "gpu_mem_linear"}}};
+     "Durchlaeufe der Kette",
+     {"scene_chicane_bandwidth", "gpu_mem_linear"}}};
 
 }  // namespace
 
-const SzenenInfo Schikane::INFO = {
-    .name = "schikane", .titel = "Schikane", .banner = "CHICANE",
-    .untertitel = "Memory bandwidth · 80 post-processing passes", .kurztitel = "Chicane · memory bandwidth",
-    .passes = PASSES, .nummer = 4, .dauer = 6.8f, .englisch = "chicane"};
+const SzenenInfo Schikane::INFO = {.name = "schikane",
+                                   .titel = "Schikane",
+                                   .banner = "CHICANE",
+                                   .untertitel = "Memory bandwidth · 80 post-processing passes",
+                                   .kurztitel = "Chicane · memory bandwidth",
+                                   .passes = PASSES,
+                                   .nummer = 4,
+                                   .dauer = 6.8f,
+                                   .englisch = "chicane"};
 
 const SzenenInfo& Schikane::szenen_info() const { return INFO; }
 
 std::string Schikane::describe() const {
   return "nachbearbeitung: " + std::to_string(std::uint64_t{runden_} * KETTEN_GLIEDER) + " Durchlaeufe (" +
-         std::to_string(runden_) + " x " + std::to_string(KETTEN_GLIEDER) + "); qualm: " +
-         std::to_string(qualm_.anzahl) + " Woelkchen";
+         std::to_string(runden_) + " x " + std::to_string(KETTEN_GLIEDER) +
+         "); qualm: " + std::to_string(qualm_.anzahl) + " Woelkchen";
 }
 
 void Schikane::record_frame(const Bildziel& ziel, float t) {

@@ -11,8 +11,10 @@ namespace quorvalen {
 namespace {
 
 constexpr float PROBE_ABSTAND = 0.001f;  // simulated seconds between the table's records
+// clang-format off
 constexpr Wetter MITTAG{27, 205, 3.3f, {1.0f, 0.9f, 0.76f}, {0.18f, 0.34f, 0.74f}, {0.66f, 0.70f, 0.78f},
                         {0.16f, 0.17f, 0.12f}, {0.60f, 0.64f, 0.72f}, 0.0005f, 0.40f, 0, 0.66f};
+// clang-format on
 
 // The groups of a record (see the suspension table): travel, deflection, path and yaw, body,
 // driver.

@@ -19,9 +19,9 @@ inline constexpr float KORKEN_KNALL = 0.35f;
 
 struct Gewinner {
   Figur figur;
-  Vec3 flasche;  // the bottle point, between the hands
-  Vec3 achse;    // unit, along the spray
-  Vec3 duese;    // 0.19 m along the axis
+  Vec3 flasche;     // the bottle point, between the hands
+  Vec3 achse;       // unit, along the spray
+  Vec3 duese;       // 0.19 m along the axis
   float tempo = 0;  // spray speed, m/s
 };
 

@@ -24,8 +24,10 @@ gpu::Texture picture(WGPUDevice d, std::string_view label, WGPUTextureFormat for
 }
 
 gpu::Buffer direction(const gpu::Device& device, const Vec4f& richtung) {
-  return device.create_filled_buffer("glatt richtung", WGPUBufferUsage_Uniform, sizeof(richtung),
-                                     [&](std::span<std::uint8_t> ziel) { std::copy_n(reinterpret_cast<const std::uint8_t*>(richtung.data()), sizeof(richtung), ziel.data()); });
+  return device.create_filled_buffer(
+      "glatt richtung", WGPUBufferUsage_Uniform, sizeof(richtung), [&](std::span<std::uint8_t> ziel) {
+        std::copy_n(reinterpret_cast<const std::uint8_t*>(richtung.data()), sizeof(richtung), ziel.data());
+      });
 }
 
 void set_groups(WGPURenderPassEncoder pass, const Buehne& b, const gpu::BindGroup& eigene) {
@@ -76,9 +78,10 @@ Sekt build_champagne(const SzenenGeraet& geraet, const Buehne& buehne, Vec3 podi
   Sekt s;
 
   const SektWerte werte = champagne_values(podium);
-  s.werte = device.create_filled_buffer("sekt", WGPUBufferUsage_Uniform, sizeof(werte), [&](std::span<std::uint8_t> ziel) {
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(&werte), sizeof(werte), ziel.data());
-  });
+  s.werte =
+      device.create_filled_buffer("sekt", WGPUBufferUsage_Uniform, sizeof(werte), [&](std::span<std::uint8_t> ziel) {
+        std::copy_n(reinterpret_cast<const std::uint8_t*>(&werte), sizeof(werte), ziel.data());
+      });
   s.platz = std::max<std::uint64_t>(tropfen, 1);
   s.tropfen = device.create_buffer("tropfen", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst,
                                    s.platz * sizeof(std::uint64_t));
@@ -138,16 +141,17 @@ Sekt build_champagne(const SzenenGeraet& geraet, const Buehne& buehne, Vec3 podi
   const SzenenPipelineKontext kontext{d, buehne.welt_layout.get(), buehne.leer_layout.get(), modul.get()};
   WGPUColorTargetState dicke_ziel = colour_target(DICKE_FORMAT, false);
   dicke_ziel.blend = &ADDITIV;
-  s.tiefe_pipeline = create_render_object(kontext, "sekt tiefe", teilchen_layout.get(), "vs_tropfen", "fs_tropfen_tiefe",
-                                          std::nullopt, depth_test(TIEFE_FORMAT, WGPUCompareFunction_Greater, true));
-  s.dicke_pipeline = create_render_object(kontext, "sekt dicke", teilchen_layout.get(), "vs_tropfen", "fs_tropfen_dicke",
-                                          dicke_ziel, std::nullopt);
+  s.tiefe_pipeline =
+      create_render_object(kontext, "sekt tiefe", teilchen_layout.get(), "vs_tropfen", "fs_tropfen_tiefe", std::nullopt,
+                           depth_test(TIEFE_FORMAT, WGPUCompareFunction_Greater, true));
+  s.dicke_pipeline = create_render_object(kontext, "sekt dicke", teilchen_layout.get(), "vs_tropfen",
+                                          "fs_tropfen_dicke", dicke_ziel, std::nullopt);
   s.erst_pipeline = create_render_object(kontext, "sekt glatt erst", erst_layout.get(), "vs_voll", "fs_glatt_erst",
                                          colour_target(GLATT_FORMAT, false), std::nullopt);
   s.dann_pipeline = create_render_object(kontext, "sekt glatt dann", dann_layout.get(), "vs_voll", "fs_glatt_dann",
                                          colour_target(GLATT_FORMAT, false), std::nullopt);
-  s.zusammen_pipeline = create_render_object(kontext, "sekt zusammen", zusammen_layout.get(), "vs_voll",
-                                             "fs_zusammen", colour_target(FARBE_FORMAT, false), std::nullopt);
+  s.zusammen_pipeline = create_render_object(kontext, "sekt zusammen", zusammen_layout.get(), "vs_voll", "fs_zusammen",
+                                             colour_target(FARBE_FORMAT, false), std::nullopt);
   return s;
 }
 

@@ -28,9 +28,9 @@ static_assert(sizeof(SektWerte) == 64);
 SektWerte champagne_values(Vec3 podium);
 
 struct Sekt {
-  gpu::Buffer werte;    // "sekt"
-  gpu::Buffer tropfen;  // "tropfen": the packed droplets of the shown state
-  std::uint64_t platz = 0;  // droplets "tropfen" holds
+  gpu::Buffer werte;                   // "sekt"
+  gpu::Buffer tropfen;                 // "tropfen": the packed droplets of the shown state
+  std::uint64_t platz = 0;             // droplets "tropfen" holds
   gpu::Buffer richtung_x, richtung_y;  // "glatt richtung"
   gpu::Texture tiefe, dicke, glatt_a, glatt_b, hinter;
   gpu::TextureView tiefe_sicht, dicke_sicht, glatt_a_sicht, glatt_b_sicht;

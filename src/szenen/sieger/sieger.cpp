@@ -33,7 +33,8 @@ Netz bottle_mesh() {
                                 {0.23f, 0.245f, 0.022f, 14, mat::M_FOLIE},
                                 {0.245f, 0.3f, 0.0165f, 14, mat::M_FOLIE}};
   Netz netz;
-  for (const Stueck& s : STUECKE) add_cylinder(netz, {0, s.von, 0}, {0, s.bis, 0}, s.radius, s.segmente, s.material, true);
+  for (const Stueck& s : STUECKE)
+    add_cylinder(netz, {0, s.von, 0}, {0, s.bis, 0}, s.radius, s.segmente, s.material, true);
   return netz;
 }
 
@@ -45,7 +46,8 @@ Netz cork_mesh() {
 }
 
 GeraetTeil three_placed(const SzenenGeraet& geraet, const Buehne& buehne, std::string_view label, const Netz& netz) {
-  const std::array<Lage, SIEGER_ZAHL> still{{{IDENTITAET, IDENTITAET}, {IDENTITAET, IDENTITAET}, {IDENTITAET, IDENTITAET}}};
+  const std::array<Lage, SIEGER_ZAHL> still{
+      {{IDENTITAET, IDENTITAET}, {IDENTITAET, IDENTITAET}, {IDENTITAET, IDENTITAET}}};
   GeraetTeil teil = build_scene_mesh(*geraet.device, buehne.lagen_layout.get(), label, netz, still);
   return teil;
 }
@@ -64,7 +66,8 @@ std::string podium_description(std::uint64_t tropfen) {
          " arbeitsmenge_mb=" + shortest_decimal(mb);
 }
 
-Sieger::Sieger(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt, const Einstellung& einstellung)
+Sieger::Sieger(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& welt,
+               const Einstellung& einstellung)
     : podium_(welt.track.podium_anchor),
       tropfen_zahl_(podium_droplet_count(einstellung.last)),
       beschreibung_(podium_description(tropfen_zahl_)),
@@ -80,11 +83,16 @@ Sieger::Sieger(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAsse
 // The physics thread ends before the GPU objects go.
 Sieger::~Sieger() { physik_.reset(); }
 
-const SzenenInfo Sieger::INFO = {
-    .name = "sieger", .titel = "Siegerehrung", .banner = "PODIUM",
-    .untertitel = "Cache and memory · 800,000-droplet fluid", .kurztitel = "Podium · cache and memory",
-    .nummer = 6, .dauer = 6.0f, .physik = 1, .englisch = "podium",
-    .physikwert = {"scene_podium_memory", "cpu_mem_bw, cpu_mem_lat"}};
+const SzenenInfo Sieger::INFO = {.name = "sieger",
+                                 .titel = "Siegerehrung",
+                                 .banner = "PODIUM",
+                                 .untertitel = "Cache and memory · 800,000-droplet fluid",
+                                 .kurztitel = "Podium · cache and memory",
+                                 .nummer = 6,
+                                 .dauer = 6.0f,
+                                 .physik = 1,
+                                 .englisch = "podium",
+                                 .physikwert = {"scene_podium_memory", "cpu_mem_bw, cpu_mem_lat"}};
 
 const SzenenInfo& Sieger::szenen_info() const { return INFO; }
 
@@ -96,9 +104,7 @@ void Sieger::advance_physics_to(float t) { quorvalen::advance_physics_to(physik_
 
 std::optional<float> Sieger::physics_rate() { return quorvalen::physics_rate(physik_->link()); }
 
-void Sieger::set_physics_flag(std::uint8_t flag) {
-  physik_->link().hold.store(flag);
-}
+void Sieger::set_physics_flag(std::uint8_t flag) { physik_->link().hold.store(flag); }
 
 // The newest published state the picture has reached goes to "tropfen", once.
 void Sieger::take_fluid_state(WGPUQueue queue) {

@@ -11,8 +11,10 @@ namespace quorvalen {
 namespace {
 
 constexpr float GRAD = 0.017453292f;
+// clang-format off
 constexpr Wetter DAEMMERUNG{2, 12, 1.4f, {1.0f, 0.5f, 0.24f}, {0.05f, 0.08f, 0.22f}, {0.8f, 0.38f, 0.22f},
                             {0.05f, 0.045f, 0.05f}, {0.30f, 0.20f, 0.18f}, 0.0008f, 0.45f, 0.15f, 0.95f};
+// clang-format on
 constexpr float KEGEL_WEICH = 0.12f;
 // Hidden corks lie far below the ground.
 constexpr Mat4 VERSTECKT = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -50, 0, 1};

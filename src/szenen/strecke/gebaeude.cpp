@@ -24,8 +24,8 @@ void add_grandstand(Netz& netz) {
   add_axis_box(netz, {-130, 0.15f, -18.4f}, {110, 1.2f, -16.0f}, mat::M_TRIBUENE);
   for (int k = 1; k <= 11; ++k) {
     const float kf = static_cast<float>(k);
-    add_axis_box(netz, {-130, 1.2f + 1.05f * (kf - 1), -18.4f - 2.4f * kf}, {110, 1.2f + 1.05f * kf, -16.0f - 2.4f * kf},
-                 mat::M_TRIBUENE);
+    add_axis_box(netz, {-130, 1.2f + 1.05f * (kf - 1), -18.4f - 2.4f * kf},
+                 {110, 1.2f + 1.05f * kf, -16.0f - 2.4f * kf}, mat::M_TRIBUENE);
   }
   add_axis_box(netz, {-130, 0, -45.4f}, {110, 17.0f, -44.8f}, mat::M_BETON);
   add_axis_box(netz, {-132, 17.0f, -45.8f}, {112, 17.6f, -15.0f}, mat::M_DACH);
@@ -102,7 +102,8 @@ void add_balcony_and_podium(const TrackLayout& track, Netz& netz) {
   box({-7, 0, 2.6f}, {7, 3.6f, 3.0f}, mat::M_BLAU);
   box({-7, 1.1f, 2.55f}, {7, 1.4f, 2.6f}, mat::M_ORANGE);
   box({-7, 3.6f, 2.4f}, {7, 3.9f, 3.0f}, mat::M_ORANGE);
-  for (const float xc : {-5.5f, -3.3f, -1.1f, 1.1f, 3.3f, 5.5f}) box({xc - 0.3f, 3.1f, 2.0f}, {xc + 0.3f, 3.5f, 2.4f}, mat::M_LEUCHTE);
+  for (const float xc : {-5.5f, -3.3f, -1.1f, 1.1f, 3.3f, 5.5f})
+    box({xc - 0.3f, 3.1f, 2.0f}, {xc + 0.3f, 3.5f, 2.4f}, mat::M_LEUCHTE);
 }
 
 }  // namespace quorvalen

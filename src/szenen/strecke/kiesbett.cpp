@@ -25,7 +25,9 @@ float signed_area(const Polygon& p) {
 }
 
 Rechteck trap_rectangle(const TrackLayout& track) {
-  return {{track.trap_centre.x, track.trap_centre.z}, {track.trap_axis.x, track.trap_axis.z}, track.trap_half_length,
+  return {{track.trap_centre.x, track.trap_centre.z},
+          {track.trap_axis.x, track.trap_axis.z},
+          track.trap_half_length,
           track.trap_half_width};
 }
 
@@ -34,7 +36,8 @@ void emit_fan(Netz& netz, const Polygon& piece, float y, std::uint32_t material)
   if (piece.size() < 3) return;
   const auto first = static_cast<std::uint32_t>(netz.ecken.size());
   for (const Punkt2 p : piece) netz.ecken.push_back({{p.x, y, p.z}, {0, 1, 0}, material, {p.x, p.z}});
-  for (std::uint32_t i = 2; i < piece.size(); ++i) netz.indizes.insert(netz.indizes.end(), {first, first + i - 1, first + i});
+  for (std::uint32_t i = 2; i < piece.size(); ++i)
+    netz.indizes.insert(netz.indizes.end(), {first, first + i - 1, first + i});
 }
 
 // Width of the gravel band at arc distance alpha: full in the middle, tapering to 0 at the ends.
@@ -89,7 +92,8 @@ std::vector<Polygon> clip_polygon(const Polygon& quad, const Rechteck& r, float 
     float offset;
   } planes[4] = {{u, uc + a}, {{-u.x, -u.z}, a - uc}, {v, vc + b}, {{-v.x, -v.z}, b - vc}};
   for (const auto& plane : planes) {
-    if (std::all_of(quad.begin(), quad.end(), [&](Punkt2 p) { return dot2(plane.n, p) >= plane.offset; })) return {quad};
+    if (std::all_of(quad.begin(), quad.end(), [&](Punkt2 p) { return dot2(plane.n, p) >= plane.offset; }))
+      return {quad};
   }
   std::vector<Polygon> pieces;
   Polygon current = quad;
@@ -173,20 +177,22 @@ void add_gravel_trap(const TrackLayout& track, Netz& netz) {
   const float a = track.trap_half_length + 1.8f, b = track.trap_half_width + 1.8f;
   const Vec3 down{0, -track.trap_bed_depth, 0};
   // The floor under the stones, wound to face up.
-  add_quad(netz, c - a * u + b * v + down, c - a * u - b * v + down, c + a * u - b * v + down, c + a * u + b * v + down, mat::M_KIES,
-           {Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}});
+  add_quad(netz, c - a * u + b * v + down, c - a * u - b * v + down, c + a * u - b * v + down, c + a * u + b * v + down,
+           mat::M_KIES, {Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}, Vec2{0, 0}});
 
   const Rechteck trap = trap_rectangle(track);
   const int m = static_cast<int>(std::ceil(track.runoff_to - track.runoff_from));
   const float R = track.runoff_radius;
   for (int j = 0; j < m; ++j) {
-    const float a0 = track.runoff_from + static_cast<float>(j) * (track.runoff_to - track.runoff_from) / static_cast<float>(m);
-    const float a1 = track.runoff_from + static_cast<float>(j + 1) * (track.runoff_to - track.runoff_from) / static_cast<float>(m);
+    const float a0 =
+        track.runoff_from + static_cast<float>(j) * (track.runoff_to - track.runoff_from) / static_cast<float>(m);
+    const float a1 =
+        track.runoff_from + static_cast<float>(j + 1) * (track.runoff_to - track.runoff_from) / static_cast<float>(m);
     const float w0 = gravel_width(track, a0), w1 = gravel_width(track, a1);
     for (int cell = 0; cell < 7; ++cell) {
       const float f0 = static_cast<float>(cell) / 7, f1 = static_cast<float>(cell + 1) / 7;
-      const Vec3 corners[4] = {arc_point(track, a0, R + f0 * w0), arc_point(track, a1, R + f0 * w1), arc_point(track, a1, R + f1 * w1),
-                               arc_point(track, a0, R + f1 * w0)};
+      const Vec3 corners[4] = {arc_point(track, a0, R + f0 * w0), arc_point(track, a1, R + f0 * w1),
+                               arc_point(track, a1, R + f1 * w1), arc_point(track, a0, R + f1 * w0)};
       Polygon quad;
       for (const Vec3& p : corners) quad.push_back({p.x, p.z});
       for (const Polygon& piece : clip_polygon(quad, trap, -0.06f)) {

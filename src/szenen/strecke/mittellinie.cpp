@@ -64,10 +64,9 @@ KerbZone flat_kerb(float s_from, float s_to, float q_from, float q_to) {
 std::vector<Vec3> track_control_points() {
   std::vector<Vec3> points;
   auto add = [&](double x, double z) { points.push_back({static_cast<float>(x), 0, static_cast<float>(z)}); };
-  const double fixed_start[][2] = {{-250, 0},  {-170, 0},  {-90, 0},   {0, 0},     {90, 0},
-                                   {170, 0},   {230, 0},   {270, 4},   {298, 22},  {312, 50},
-                                   {306, 82},  {283, 106}, {250, 122}, {210, 133}, {160, 141},
-                                   {110, 146}, {75, 149},  {52, 150},  {36, 150}};
+  const double fixed_start[][2] = {{-250, 0},  {-170, 0},  {-90, 0},  {0, 0},    {90, 0},    {170, 0},   {230, 0},
+                                   {270, 4},   {298, 22},  {312, 50}, {306, 82}, {283, 106}, {250, 122}, {210, 133},
+                                   {160, 141}, {110, 146}, {75, 149}, {52, 150}, {36, 150}};
   for (const auto& p : fixed_start) add(p[0], p[1]);
   const double pi = std::numbers::pi;
   // The chicane's S: two arcs.
@@ -79,9 +78,8 @@ std::vector<Vec3> track_control_points() {
     const double angle = -pi / 6 - (pi / 3) * i / 6;
     add(-11.373066 + 24 * std::cos(angle), 153 + 24 * std::sin(angle));
   }
-  const double fixed_end[][2] = {{-31, 129},  {-50, 129},  {-80, 129.2}, {-150, 130},
-                                 {-200, 128.5}, {-245, 122}, {-282, 108}, {-308, 90},
-                                 {-322, 66},  {-316, 34},  {-296, 12},  {-270, 2}};
+  const double fixed_end[][2] = {{-31, 129},  {-50, 129}, {-80, 129.2}, {-150, 130}, {-200, 128.5}, {-245, 122},
+                                 {-282, 108}, {-308, 90}, {-322, 66},   {-316, 34},  {-296, 12},    {-270, 2}};
   for (const auto& p : fixed_end) add(p[0], p[1]);
   return points;
 }
@@ -126,12 +124,9 @@ TrackLayout build_track_centre_line() {
   const float s3 = track.chicane_marks[2];
   const float s5 = laengs_of(track, 312, 50);
   track.kerbs = {
-      flat_kerb(s1 - 14, s1 + 9, -7.2f, -6.0f),
-      {s1 - 15, s1 - 3, -7.79f, -7.45f, kerb_art::WURST},
-      flat_kerb(s2 - 4, s3 + 20, 6.0f, 7.2f),
-      flat_kerb(s3 + 6, s3 + 22, -7.2f, -6.0f),
-      flat_kerb(s5 - 22, s5 + 18, -7.2f, -6.0f),
-      flat_kerb(s5 + 30, s5 + 60, 6.0f, 7.2f),
+      flat_kerb(s1 - 14, s1 + 9, -7.2f, -6.0f),  {s1 - 15, s1 - 3, -7.79f, -7.45f, kerb_art::WURST},
+      flat_kerb(s2 - 4, s3 + 20, 6.0f, 7.2f),    flat_kerb(s3 + 6, s3 + 22, -7.2f, -6.0f),
+      flat_kerb(s5 - 22, s5 + 18, -7.2f, -6.0f), flat_kerb(s5 + 30, s5 + 60, 6.0f, 7.2f),
   };
   track.podium_anchor = {68.0f, 5.0f, 22.0f};
   track.trap_mark = laengs_of(track, 262, 2);

@@ -42,8 +42,8 @@ void add_guard_rails(const TrackLayout& track, Netz& netz) {
 
 void add_start_area(const TrackLayout& track, Netz& netz) {
   const float F = track.finish_x;
-  add_quad(netz, {F - 0.6f, 0.003f, 6.0f}, {F + 0.6f, 0.003f, 6.0f}, {F + 0.6f, 0.003f, -6.0f}, {F - 0.6f, 0.003f, -6.0f},
-           mat::M_ZIELLINIE, {Vec2{0, 6}, Vec2{1.2f, 6}, Vec2{1.2f, -6}, Vec2{0, -6}});
+  add_quad(netz, {F - 0.6f, 0.003f, 6.0f}, {F + 0.6f, 0.003f, 6.0f}, {F + 0.6f, 0.003f, -6.0f},
+           {F - 0.6f, 0.003f, -6.0f}, mat::M_ZIELLINIE, {Vec2{0, 6}, Vec2{1.2f, 6}, Vec2{1.2f, -6}, Vec2{0, -6}});
   // Ten staggered grid slots: a front bar and two side bars each.
   for (int i = 0; i < 10; ++i) {
     const float x = F - 14 - 8 * static_cast<float>(i);
@@ -59,7 +59,8 @@ void add_start_area(const TrackLayout& track, Netz& netz) {
   add_axis_box(netz, {F - 0.72f, 6.55f, -9.0f}, {F - 0.68f, 6.75f, 8.2f}, mat::M_ORANGE);
   for (const float zk : {-3.2f, -1.6f, 0.0f, 1.6f, 3.2f}) {
     add_axis_box(netz, {F - 0.8f, 6.85f, zk - 0.35f}, {F - 0.68f, 7.6f, zk + 0.35f}, mat::M_SCHWARZ);
-    for (const float y : {7.4f, 7.05f}) add_ellipsoid(netz, {F - 0.82f, y, zk}, {0.02f, 0.16f, 0.16f}, 6, 10, mat::M_ROTLICHT);
+    for (const float y : {7.4f, 7.05f})
+      add_ellipsoid(netz, {F - 0.82f, y, zk}, {0.02f, 0.16f, 0.16f}, 6, 10, mat::M_ROTLICHT);
   }
 }
 

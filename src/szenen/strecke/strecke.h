@@ -50,7 +50,7 @@ struct TrackLayout {
   float runoff_from = 0, runoff_to = 0;  // the gravel arc, metres along the circle
   float runoff_width = 0;                // full radial width of the gravel
   float runoff_taper = 0;                // length over which the width tapers at each end
-  float trap_mark = 0;  // laengs in the first corner from which the trap is placed
+  float trap_mark = 0;                   // laengs in the first corner from which the trap is placed
   Vec3 podium_anchor;
 };
 
@@ -77,8 +77,7 @@ float kerb_height_at(std::span<const KerbZone> kerbs, float laengs, float quer);
 
 // The two kerb profiles (0 outside their strip), shared by the height query and the mesh.
 float flat_kerb_profile(float d, float laengs);  // d = 0 at the edge nearer the centre
-float sausage_kerb_profile(float m);              // m = 0..1 across the kerb
+float sausage_kerb_profile(float m);             // m = 0..1 across the kerb
 float kerb_end_ramp(const KerbZone& zone, float laengs);
-
 
 }  // namespace quorvalen

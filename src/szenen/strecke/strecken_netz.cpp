@@ -12,8 +12,8 @@ float flat_surface(float, float) { return 0; }
 float line_lift(float, float) { return 0.004f; }
 bool keep_every_cell(Vec3) { return false; }
 
-void build_track_section(const TrackLayout& track, Netz& netz, float s0, float s1, float q0, float q1, int n, float step,
-                         std::uint32_t material, const StripHeight& height, const CellFilter& filter) {
+void build_track_section(const TrackLayout& track, Netz& netz, float s0, float s1, float q0, float q1, int n,
+                         float step, std::uint32_t material, const StripHeight& height, const CellFilter& filter) {
   const int m = std::max(1, static_cast<int>(std::ceil((s1 - s0) / step)));
   const int columns = n + 1;
   std::vector<Vec3> p(static_cast<std::size_t>(m + 1) * columns);
@@ -61,15 +61,17 @@ void add_kerbs(const TrackLayout& track, Netz& netz) {
   for (const KerbZone& zone : track.kerbs) {
     if (zone.kind == kerb_art::FLACH) {
       const bool outward = zone.q_from >= 0;
-      build_track_section(track, netz, zone.s_from, zone.s_to, zone.q_from, zone.q_to, 14, 0.05f, mat::M_CURB,
-                          [zone, outward](float t, float s) {
-                            return flat_kerb_profile(outward ? t : 1 - t, s) * kerb_end_ramp(zone, s) + 0.001f;
-                          },
-                          keep_every_cell);
+      build_track_section(
+          track, netz, zone.s_from, zone.s_to, zone.q_from, zone.q_to, 14, 0.05f, mat::M_CURB,
+          [zone, outward](float t, float s) {
+            return flat_kerb_profile(outward ? t : 1 - t, s) * kerb_end_ramp(zone, s) + 0.001f;
+          },
+          keep_every_cell);
     } else if (zone.kind == kerb_art::WURST) {
-      build_track_section(track, netz, zone.s_from, zone.s_to, zone.q_from, zone.q_to, 12, 0.08f, mat::M_WURST,
-                          [zone](float t, float s) { return sausage_kerb_profile(t) * kerb_end_ramp(zone, s) + 0.001f; },
-                          keep_every_cell);
+      build_track_section(
+          track, netz, zone.s_from, zone.s_to, zone.q_from, zone.q_to, 12, 0.08f, mat::M_WURST,
+          [zone](float t, float s) { return sausage_kerb_profile(t) * kerb_end_ramp(zone, s) + 0.001f; },
+          keep_every_cell);
     }
   }
 }
@@ -78,7 +80,8 @@ bool in_gravel_zone(const TrackLayout& track, Vec3 point) {
   const TrackPosition at = locate_on_track(track, point);
   for (const KerbZone& zone : track.kerbs) {
     if (zone.kind != kerb_art::KIESBETT) continue;
-    if (at.laengs >= zone.s_from - 5 && at.laengs <= zone.s_to + 5 && at.quer >= zone.q_from - 2 && at.quer <= zone.q_to + 4) {
+    if (at.laengs >= zone.s_from - 5 && at.laengs <= zone.s_to + 5 && at.quer >= zone.q_from - 2 &&
+        at.quer <= zone.q_to + 4) {
       return true;
     }
   }

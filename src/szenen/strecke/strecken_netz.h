@@ -18,8 +18,8 @@ using CellFilter = std::function<bool(Vec3 point)>;
 
 // One strip along the centre line from laengs s0 to s1 and quer q0 to q1: n cells across,
 // rows about `step` apart; uv = (laengs, quer).
-void build_track_section(const TrackLayout& track, Netz& netz, float s0, float s1, float q0, float q1, int n, float step,
-                         std::uint32_t material, const StripHeight& height, const CellFilter& filter);
+void build_track_section(const TrackLayout& track, Netz& netz, float s0, float s1, float q0, float q1, int n,
+                         float step, std::uint32_t material, const StripHeight& height, const CellFilter& filter);
 
 // The kerb strips of the layout's kerb list, in its order.
 void add_kerbs(const TrackLayout& track, Netz& netz);

@@ -14,16 +14,16 @@ namespace quorvalen {
 
 // How the car shader treats a material.
 namespace rolle {
-inline constexpr std::uint32_t R_FLAECHE = 0;            // ordinary surface
-inline constexpr std::uint32_t R_REIFEN = 1;             // tyre rubber
-inline constexpr std::uint32_t R_GLAS = 2;               // window glass
-inline constexpr std::uint32_t R_SCHEINWERFERGLAS = 3;   // headlight cover, drawn blended
-inline constexpr std::uint32_t R_SPIEGEL = 5;            // mirror glass
-inline constexpr std::uint32_t R_ABBLEND = 10;           // low beam
-inline constexpr std::uint32_t R_TAGFAHR = 11;           // daytime running light
-inline constexpr std::uint32_t R_RUECK = 12;             // tail light
-inline constexpr std::uint32_t R_BREMS = 13;             // brake light
-inline constexpr std::uint32_t R_REGEN = 14;             // rain light
+inline constexpr std::uint32_t R_FLAECHE = 0;           // ordinary surface
+inline constexpr std::uint32_t R_REIFEN = 1;            // tyre rubber
+inline constexpr std::uint32_t R_GLAS = 2;              // window glass
+inline constexpr std::uint32_t R_SCHEINWERFERGLAS = 3;  // headlight cover, drawn blended
+inline constexpr std::uint32_t R_SPIEGEL = 5;           // mirror glass
+inline constexpr std::uint32_t R_ABBLEND = 10;          // low beam
+inline constexpr std::uint32_t R_TAGFAHR = 11;          // daytime running light
+inline constexpr std::uint32_t R_RUECK = 12;            // tail light
+inline constexpr std::uint32_t R_BREMS = 13;            // brake light
+inline constexpr std::uint32_t R_REGEN = 14;            // rain light
 }  // namespace rolle
 
 // Part numbers in their fixed order.
@@ -51,7 +51,7 @@ struct WagenMaterial {
   std::array<float, 4> farbe{};  // linear RGBA
   float metallisch = 0;
   float rauheit = 0;
-  Vec3 leuchten;           // emitted light, linear RGB
+  Vec3 leuchten;             // emitted light, linear RGB
   std::int32_t textur = -1;  // -1 none, 0 "lack", 1 "fluegel"
   std::uint32_t rolle = rolle::R_FLAECHE;
 };
@@ -78,6 +78,8 @@ struct WagenModell {
 };
 
 // A wheel part's radius: the larger of its box's top and the negated bottom.
-inline float wheel_radius(const WagenTeil& rad) { return rad.kasten_max.y > -rad.kasten_min.y ? rad.kasten_max.y : -rad.kasten_min.y; }
+inline float wheel_radius(const WagenTeil& rad) {
+  return rad.kasten_max.y > -rad.kasten_min.y ? rad.kasten_max.y : -rad.kasten_min.y;
+}
 
 }  // namespace quorvalen

@@ -52,7 +52,8 @@ MipBild downsample_mip_level(std::uint32_t breite, std::uint32_t hoehe, std::spa
         for (const std::uint8_t* p : q) sum += table[p[c]];
         *out++ = encode_srgb(sum * 0.25f);
       }
-      const float alpha = (static_cast<float>(q[0][3] + q[1][3]) + static_cast<float>(q[2][3] + q[3][3])) / 4.0f / 255.0f;
+      const float alpha =
+          (static_cast<float>(q[0][3] + q[1][3]) + static_cast<float>(q[2][3] + q[3][3])) / 4.0f / 255.0f;
       *out++ = static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + 0.5f, 0.0f, 255.0f));
     }
   }
@@ -60,7 +61,8 @@ MipBild downsample_mip_level(std::uint32_t breite, std::uint32_t hoehe, std::spa
 }
 
 gpu::Texture create_srgb_mip_texture(WGPUDevice device, WGPUQueue queue, std::uint32_t breite, std::uint32_t hoehe,
-                                     std::span<const std::uint8_t> pixel, std::uint32_t largest_width, std::string_view label) {
+                                     std::span<const std::uint8_t> pixel, std::uint32_t largest_width,
+                                     std::string_view label) {
   const std::array<float, 256> table = srgb_decoding_table();
   MipBild bild{breite, hoehe, std::vector<std::uint8_t>(pixel.begin(), pixel.end())};
   while (bild.breite > largest_width) bild = downsample_mip_level(bild.breite, bild.hoehe, bild.pixel, table);

@@ -29,6 +29,7 @@ MipBild downsample_mip_level(std::uint32_t breite, std::uint32_t hoehe, std::spa
 // Halves the picture until its width is at most `largest_width`, creates an RGBA8 sRGB
 // texture with every mip level down to 1 x 1 and uploads them. The pixels are copied.
 gpu::Texture create_srgb_mip_texture(WGPUDevice device, WGPUQueue queue, std::uint32_t breite, std::uint32_t hoehe,
-                                     std::span<const std::uint8_t> pixel, std::uint32_t largest_width, std::string_view label);
+                                     std::span<const std::uint8_t> pixel, std::uint32_t largest_width,
+                                     std::string_view label);
 
 }  // namespace quorvalen

@@ -102,7 +102,8 @@ WagenEcke expand_vertex(const WagenTeil& teil, const std::uint8_t* p) {
   e.ort = {dequantise(teil.kasten_min.x, teil.kasten_max.x, u16_at(p)),
            dequantise(teil.kasten_min.y, teil.kasten_max.y, u16_at(p + 2)),
            dequantise(teil.kasten_min.z, teil.kasten_max.z, u16_at(p + 4))};
-  e.normale = decode_octahedral_normal(static_cast<std::int16_t>(u16_at(p + 6)), static_cast<std::int16_t>(u16_at(p + 8)));
+  e.normale =
+      decode_octahedral_normal(static_cast<std::int16_t>(u16_at(p + 6)), static_cast<std::int16_t>(u16_at(p + 8)));
   e.uv = {static_cast<float>(u16_at(p + 10)) / 65535.0f, static_cast<float>(u16_at(p + 12)) / 65535.0f};
   e.material = p[14];
   return e;
@@ -275,7 +276,8 @@ Ergebnis<WagenModell> read_car_file(std::span<const std::uint8_t> file) {
                   std::to_string(CAR_FILE_VERSION));
   }
   std::uint64_t inflated = 0;
-  QV_WERT(const std::vector<std::uint8_t> body, inflate_body(file.subspan(CAR_FILE_HEADER_BYTES), CAR_BODY_BYTES, inflated));
+  QV_WERT(const std::vector<std::uint8_t> body,
+          inflate_body(file.subspan(CAR_FILE_HEADER_BYTES), CAR_BODY_BYTES, inflated));
   if (inflated != CAR_BODY_BYTES) {
     return fehler("entpackt " + std::to_string(inflated) + " Byte, erwartet " + std::to_string(CAR_BODY_BYTES));
   }

@@ -75,14 +75,15 @@ void size_gravel_trap(TrackLayout& track, const SlidePoseAt& pose_at) {
   const float n_across = round_half_away((across_max - across_min - STONE_PITCH_ALONG) / STONE_PITCH_ACROSS);
   track.trap_half_length = n_along * STONE_PITCH_ALONG / 2 + STONE_HALF;
   track.trap_half_width = n_across * STONE_PITCH_ACROSS / 2 + STONE_HALF;
-  track.trap_centre = anchor + (0.5f * (along_min + along_max)) * axis + (0.5f * (across_min + across_max)) * across_axis;
+  track.trap_centre =
+      anchor + (0.5f * (along_min + along_max)) * axis + (0.5f * (across_min + across_max)) * across_axis;
 }
 
 void append_gravel_zone(TrackLayout& track) {
   const float hint = track.trap_mark + 44;
   const float R = track.runoff_radius;
-  KerbZone zone{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(),
-                std::numeric_limits<float>::lowest(), kerb_art::KIESBETT};
+  KerbZone zone{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), kerb_art::KIESBETT};
   for (int a = static_cast<int>(track.runoff_from); a <= static_cast<int>(track.runoff_to); ++a) {
     const float af = static_cast<float>(a);
     const float m = std::min(af - track.runoff_from, track.runoff_to - af);

@@ -59,7 +59,8 @@ float& component(Vec4& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : i == 2 ?
 
 Vec3 body_to_world(Vec3 path_position, float yaw, Vec3 local) {
   const float c = std::cos(yaw), s = std::sin(yaw);
-  return {path_position.x + local.x * c + local.z * s, path_position.y + local.y, path_position.z - local.x * s + local.z * c};
+  return {path_position.x + local.x * c + local.z * s, path_position.y + local.y,
+          path_position.z - local.x * s + local.z * c};
 }
 
 // The highest ground under a tyre: its flat 0.14 m tread with rounded shoulders across, and
@@ -69,7 +70,8 @@ float ground_under_wheel(std::span<const KerbZone> kerbs, TrackPosition at, floa
   for (int j = -6; j <= 6; ++j) {
     const float offset = 0.025f * static_cast<float>(j);
     const float shoulder = std::max(std::fabs(offset) - 0.07f, 0.0f);
-    ground = std::max(ground, kerb_height_at(kerbs, at.laengs, at.quer + offset) - (0.09f - std::sqrt(0.0081f - shoulder * shoulder)));
+    ground = std::max(ground, kerb_height_at(kerbs, at.laengs, at.quer + offset) -
+                                  (0.09f - std::sqrt(0.0081f - shoulder * shoulder)));
   }
   const float drop_10 = radius - std::sqrt(radius * radius - 0.01f);
   const float drop_5 = radius - std::sqrt(radius * radius - 0.0025f);
@@ -112,7 +114,8 @@ ChicaneDrive build_chicane_drive(const TrackLayout& track) {
     limit[m] = std::min(std::sqrt(20.601f / std::max(std::fabs(drive.curvatures[m]), 1e-6f)), 75.0f);
   }
   v[0] = std::min(limit[0], 58.0f);
-  for (int m = 0; m + 1 < CHICANE_DRIVE_ENTRIES; ++m) v[m + 1] = std::min(limit[m + 1], std::sqrt(v[m] * v[m] + 0.7848f));
+  for (int m = 0; m + 1 < CHICANE_DRIVE_ENTRIES; ++m)
+    v[m + 1] = std::min(limit[m + 1], std::sqrt(v[m] * v[m] + 0.7848f));
   for (int m = CHICANE_DRIVE_ENTRIES - 2; m >= 0; --m) {
     const float u = v[m + 1] * v[m + 1];
     const float g = std::min(u * std::fabs(drive.curvatures[m + 1]) / 20.601f, 1.0f);
@@ -167,7 +170,8 @@ SuspensionTable simulate_chicane_drive(const ChicaneDrive& drive, const TrackLay
     const float wanted = k > 0 && acceleration > 0 ? 1 - 0.8f * smooth((drift_degrees - 7) / 4) : 0;
     command += (wanted - command) / 480;
 
-    const float drive_force = std::min(std::max(std::max(acceleration, 0.0f) * 1308, command * 25662.96f), 0.97f * rear_grip);
+    const float drive_force =
+        std::min(std::max(std::max(acceleration, 0.0f) * 1308, command * 25662.96f), 0.97f * rear_grip);
     const float lateral_room = std::sqrt(std::max(rear_grip * rear_grip - drive_force * drive_force, 0.0f));
     const float rear_slip = yaw_rate * rear_axle / v + drift;
     float rear_force = 0, rear_slide = 0;
@@ -203,7 +207,9 @@ SuspensionTable simulate_chicane_drive(const ChicaneDrive& drive, const TrackLay
       if (r.extension < -0.055f) force += 900000 * (-r.extension - 0.055f);
       r.suspension = force;
       const float deflection = r.ground + STATIC_TYRE_DEFLECTION - r.height;
-      r.load = deflection > 0 ? std::max(0.0f, 280000 * deflection + 2000000 * std::max(deflection - 0.06f, 0.0f) - 350 * r.rate) : 0;
+      r.load = deflection > 0
+                   ? std::max(0.0f, 280000 * deflection + 2000000 * std::max(deflection - 0.06f, 0.0f) - 350 * r.rate)
+                   : 0;
       const float on_body = force - (w < 2 ? 0.45f : 0.55f) * downforce;
       heave_force += on_body;
       pitch_torque -= on_body * r.pivot.z;
@@ -214,8 +220,10 @@ SuspensionTable simulate_chicane_drive(const ChicaneDrive& drive, const TrackLay
       for (const float x : {-0.8f, 0.8f}) {
         for (int i = 0; i < 6; ++i) {
           const float z = FLOOR_Z[i];
-          const TrackPosition under = locate_on_track(track, body_to_world(at.position, yaw, {x, 0, z}), TrackSearch::window, laengs);
-          const float kerb = std::max({kerb_height_at(kerbs, under.laengs, under.quer), kerb_height_at(kerbs, under.laengs, under.quer + 0.08f),
+          const TrackPosition under =
+              locate_on_track(track, body_to_world(at.position, yaw, {x, 0, z}), TrackSearch::window, laengs);
+          const float kerb = std::max({kerb_height_at(kerbs, under.laengs, under.quer),
+                                       kerb_height_at(kerbs, under.laengs, under.quer + 0.08f),
                                        kerb_height_at(kerbs, under.laengs, under.quer - 0.08f)});
           const float floor = heave - pitch * z + roll * x + FLOOR_Y[i];
           if (kerb > 0.005f && floor < kerb) {

@@ -13,7 +13,7 @@
 namespace quorvalen {
 
 struct WorldAssets {
-  WagenModell car;  // after the tyre, rim and material steps
+  WagenModell car;                   // after the tyre, rim and material steps
   std::uint64_t car_file_bytes = 0;  // the embedded car file (header and zlib stream)
   std::uint64_t car_body_bytes = 0;  // its inflated body
   TrackLayout track;

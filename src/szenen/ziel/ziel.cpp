@@ -14,15 +14,22 @@ Ziel::Ziel(const SzenenGeraet& geraet, const Buehne& buehne, const WorldAssets& 
 
 namespace {
 
-constexpr SzenenPass PASSES[] = {{"konfetti", "Geometrie: jeder Schnipsel ein eigenes Viereck (kein Laborzwilling)",
-                                   "Zahl der Schnipsel", {"scene_finish_geometry", ""}}};
+constexpr SzenenPass PASSES[] = {{"konfetti",
+                                  "Geometrie: jeder Schnipsel ein eigenes Viereck (kein Laborzwilling)",
+                                  "Zahl der Schnipsel",
+                                  {"scene_finish_geometry", ""}}};
 
 }  // namespace
 
-const SzenenInfo Ziel::INFO = {
-    .name = "ziel", .titel = "Zieldurchfahrt", .banner = "FINISH LINE",
-    .untertitel = "Geometry · 18 million confetti quads", .kurztitel = "Finish line · geometry",
-    .passes = PASSES, .nummer = 5, .dauer = 7.0f, .englisch = "finish"};
+const SzenenInfo Ziel::INFO = {.name = "ziel",
+                               .titel = "Zieldurchfahrt",
+                               .banner = "FINISH LINE",
+                               .untertitel = "Geometry · 18 million confetti quads",
+                               .kurztitel = "Finish line · geometry",
+                               .passes = PASSES,
+                               .nummer = 5,
+                               .dauer = 7.0f,
+                               .englisch = "finish"};
 
 const SzenenInfo& Ziel::szenen_info() const { return INFO; }
 

@@ -9,11 +9,13 @@
 namespace quorvalen {
 namespace {
 
+// clang-format off
 constexpr float TEMPO = 17;           // m/s along +x
 constexpr float WEG_BEI_NULL = -34;   // x of the car's origin at t = 0
 constexpr float SPUR_Z = -1;          // the car's line
 constexpr Wetter ZIELLICHT{27, 10, 3.3f, {1.0f, 0.9f, 0.76f}, {0.18f, 0.34f, 0.74f}, {0.66f, 0.70f, 0.78f},
                            {0.16f, 0.17f, 0.12f}, {0.60f, 0.64f, 0.72f}, 0.0005f, 0.40f, 0, 0.66f};
+// clang-format on
 
 float mix(float a, float b, float f) { return a + (b - a) * f; }
 
@@ -51,8 +53,8 @@ KonfettiWerte ZielAblauf::confetti_values(float t, std::uint32_t schnipsel) cons
   w.wagen = {SPUR_Z, 7.0f, 12.0f, 1.15f};
   w.masse = {nase_z_ - heck_z_, 0.5f * std::abs(drehpunkte_[0].x - drehpunkte_[1].x), nase_z_ - drehpunkte_[0].z,
              nase_z_ - drehpunkte_[2].z};
-  w.luft_lo = {0, 0, 0, 1};          // every piece lies on the carpet
-  w.luft_hi = {0, 0, 0, 0.014f};     // 14 mm pieces
+  w.luft_lo = {0, 0, 0, 1};           // every piece lies on the carpet
+  w.luft_hi = {0, 0, 0, 0.014f};      // 14 mm pieces
   w.boden = {-130, -8.6f, 60, 7.6f};  // the carpet: x from -130 to 60 m, z from -8.6 to 7.6 m
   w.stapel = {KONFETTI_STAPEL, schnipsel, 0, 0};
   return w;

@@ -30,8 +30,7 @@ std::vector<std::filesystem::path> sorted_entries(const std::string& root) {
   return entries;
 }
 
-std::optional<CpuTemperatureSensor> labelled_input(const std::filesystem::path& dir,
-                                                   const DriverPreference& driver) {
+std::optional<CpuTemperatureSensor> labelled_input(const std::filesystem::path& dir, const DriverPreference& driver) {
   for (const char* prefix : driver.label_prefixes) {
     if (prefix == nullptr) continue;
     for (int k = 1; k <= 64; ++k) {

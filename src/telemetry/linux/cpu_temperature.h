@@ -14,8 +14,7 @@ struct CpuTemperatureSensor {
 };
 
 // The package sensor of the first processor hwmon driver found, or nothing.
-std::optional<CpuTemperatureSensor> find_cpu_temperature_sensor(
-    const std::string& hwmon_root = HWMON_SYSFS_ROOT);
+std::optional<CpuTemperatureSensor> find_cpu_temperature_sensor(const std::string& hwmon_root = HWMON_SYSFS_ROOT);
 
 // Degrees C within 0..150, or nothing.
 std::optional<double> read_cpu_temperature(const CpuTemperatureSensor& sensor);

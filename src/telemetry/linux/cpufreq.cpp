@@ -38,8 +38,7 @@ uint32_t processor_count(const std::string& cpu_root) {
 
 }  // namespace
 
-std::optional<CpuFreqReading> read_cpu_mhz_cpufreq(std::optional<uint32_t> cpu,
-                                                   const std::string& cpu_root) {
+std::optional<CpuFreqReading> read_cpu_mhz_cpufreq(std::optional<uint32_t> cpu, const std::string& cpu_root) {
   uint32_t n = processor_count(cpu_root);
   CpuFreqReading chosen;
   if (cpu && *cpu < n) {

@@ -70,8 +70,8 @@ std::variant<int, std::string> end_and_reap(ChildState& child, std::chrono::mill
 
 std::string describe_child_exit(ChildState& child, Clock::time_point since) {
   auto waited = end_and_reap(child, CHILD_END_LIMIT);
-  const std::string status = std::holds_alternative<int>(waited) ? exit_status_text(std::get<int>(waited))
-                                                                 : std::get<std::string>(waited);
+  const std::string status =
+      std::holds_alternative<int>(waited) ? exit_status_text(std::get<int>(waited)) : std::get<std::string>(waited);
   const double seconds = std::chrono::duration<double>(Clock::now() - since).count();
   return helper_name() + ": ended without a card list after " + fixed_decimals(seconds, 1) + " s (" + status + ")";
 }

@@ -1,8 +1,8 @@
 #include "ui/ablauf/flow_texts.h"
 
 #include "findings/render.h"
-#include "plattform/folders.h"
 #include "messlauf/result_page.h"
+#include "plattform/folders.h"
 #include "store/store_folders.h"
 
 namespace quorvalen::ui {
@@ -22,8 +22,9 @@ std::vector<std::string> refused_texts(const SendRefused& refused, const FilingR
       texts.push_back("It will not be sent again. The file is in " + display_path(moved->path) +
                       ", with the reason beside it.");
     } else if (const auto* error = std::get_if<FilingError>(&filed->detail)) {
-      texts.push_back(place.local_store ? "It will not be sent again. The file could not be removed (" + error->text + ")."
-                                        : "It will not be sent again. The file stayed in runs/ (" + error->text + ").");
+      texts.push_back(place.local_store
+                          ? "It will not be sent again. The file could not be removed (" + error->text + ")."
+                          : "It will not be sent again. The file stayed in runs/ (" + error->text + ").");
     }
   }
   if (refused.error == "version") {
@@ -41,8 +42,10 @@ std::vector<std::string> failed_texts(const SendFailed& failed, const Run& run, 
   } else {
     texts.push_back("The run stays in runs/ and is sent at the next start.");
     if (failed.file_at_fault) {
-      texts.push_back("This is caused by the file itself and will happen again at the next start. If you do not need "
-                      "the run, delete runs/" + run.run_id + ".json and runs/" + run.run_id + ".token - it was not sent.");
+      texts.push_back(
+          "This is caused by the file itself and will happen again at the next start. If you do not need "
+          "the run, delete runs/" +
+          run.run_id + ".json and runs/" + run.run_id + ".token - it was not sent.");
     }
   }
   return texts;
@@ -107,7 +110,8 @@ void collect_earlier_run_text(std::vector<std::string>& lines, const ResendEvent
     lines.push_back(std::to_string(stale->runs.size()) + " earlier run(s) from another version not sent.");
   } else if (const auto* starting = std::get_if<ResendStarting>(&event)) {
     if (starting->count < starting->total) {
-      lines.push_back(std::to_string(starting->total - starting->count) + " more earlier run(s) wait for the next start.");
+      lines.push_back(std::to_string(starting->total - starting->count) +
+                      " more earlier run(s) wait for the next start.");
     }
   } else if (const auto* sent = std::get_if<ResendSent>(&event)) {
     if (sent->key_address) open_page(*sent->key_address);

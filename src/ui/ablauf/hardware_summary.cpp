@@ -124,7 +124,8 @@ void order_drives(std::vector<Storage>& drives) {
   }
 }
 
-HardwareSummary build_hardware_summary(const Run& run, const std::optional<CardList>& cards, std::uint64_t pending_runs) {
+HardwareSummary build_hardware_summary(const Run& run, const std::optional<CardList>& cards,
+                                       std::uint64_t pending_runs) {
   const Hardware& hw = run.hardware;
   HardwareSummary summary;
   summary.cpu_name = hw.cpu.model.value_or(hw.cpu.model_raw.value_or("not recognized"));
@@ -134,14 +135,16 @@ HardwareSummary build_hardware_summary(const Run& run, const std::optional<CardL
   summary.memory_text = memory_text(hw.memory);
   summary.board_text = board_text(hw.board);
   summary.gpus = graphics_lines(hw.gpu, cards);
-  summary.card_count = static_cast<std::uint64_t>(std::count_if(summary.gpus.begin(), summary.gpus.end(), [](const DeviceLine& l) {
-    return l.status.kind != DeviceStatus::Kind::NotMeasured;
-  }));
+  summary.card_count =
+      static_cast<std::uint64_t>(std::count_if(summary.gpus.begin(), summary.gpus.end(), [](const DeviceLine& l) {
+        return l.status.kind != DeviceStatus::Kind::NotMeasured;
+      }));
   const std::vector<std::size_t> chosen = select_test_drives(run, true);
   summary.drives = drive_lines(run, chosen);
   summary.drive_count = std::max<std::uint64_t>(chosen.size(), 1);
   const std::uint64_t extra_cards = summary.card_count > 1 ? summary.card_count - 1 : 0;
-  summary.estimate_s = 240.0 + 56.0 * static_cast<double>(extra_cards) + 32.0 * static_cast<double>(summary.drive_count - 1);
+  summary.estimate_s =
+      240.0 + 56.0 * static_cast<double>(extra_cards) + 32.0 * static_cast<double>(summary.drive_count - 1);
   summary.pending_runs = pending_runs;
   return summary;
 }
@@ -158,8 +161,9 @@ std::optional<std::string> bus_type_label(const Storage& drive) {
     }
   }
   static const std::pair<const char*, const char*> BUSES[] = {
-      {"nvme", "NVMe"}, {"sata", "SATA"}, {"ata", "ATA"},   {"usb", "USB"},   {"sd", "SD card"},
-      {"sas", "SAS"},   {"scsi", "SCSI"}, {"spaces", "Storage Spaces"}, {"virtual", "virtual"}};
+      {"nvme", "NVMe"},      {"sata", "SATA"}, {"ata", "ATA"},   {"usb", "USB"},
+      {"sd", "SD card"},     {"sas", "SAS"},   {"scsi", "SCSI"}, {"spaces", "Storage Spaces"},
+      {"virtual", "virtual"}};
   for (const auto& [bus, label] : BUSES) {
     if (drive.bus == bus) parts.emplace_back(label);
   }

@@ -19,7 +19,8 @@ namespace quorvalen::ui {
 // places left.
 void order_drives(std::vector<Storage>& drives);
 
-HardwareSummary build_hardware_summary(const Run& run, const std::optional<CardList>& cards, std::uint64_t pending_runs);
+HardwareSummary build_hardware_summary(const Run& run, const std::optional<CardList>& cards,
+                                       std::uint64_t pending_runs);
 
 // The drive's size, bus and removable mark joined with " · "; nothing when none applies.
 std::optional<std::string> bus_type_label(const Storage& drive);

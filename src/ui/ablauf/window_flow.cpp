@@ -51,7 +51,6 @@ struct FlowEnd {
   ~FlowEnd() { remove_what_the_run_left_empty(); }
 };
 
-
 void post_without_waiting(const UiPoster& poster, UiMessage message) {
   poster(UiEnvelope{std::nullopt, std::move(message)});
 }
@@ -141,8 +140,8 @@ class WindowRun final : public RunFrontEnd {
     order_drives(run.hardware.storage);
     cards_ = collect_card_list(std::move(helper_));
     auto pending = pending_runs();
-    post_without_waiting(poster_, message::Hardware{build_hardware_summary(run, card_list_of(cards_),
-                                                                           pending ? pending->size() : 0)});
+    post_without_waiting(
+        poster_, message::Hardware{build_hardware_summary(run, card_list_of(cards_), pending ? pending->size() : 0)});
     start_model_preload();
     std::optional<bool> with_scenes = wait_for_start(answers_);
     if (!with_scenes) return false;

@@ -11,8 +11,8 @@ Section section_of(uint8_t panel) { return static_cast<Section>(panel); }
 
 std::optional<UiMessage> scene_message(const SceneEvent& event) {
   if (const auto* texts = std::get_if<SceneTexts>(&event)) {
-    return message::Scene{scene_update::Start{std::string(texts->title), std::string(texts->subtitle),
-                                              texts->in_window != 0}};
+    return message::Scene{
+        scene_update::Start{std::string(texts->title), std::string(texts->subtitle), texts->in_window != 0}};
   }
   if (const auto* rates = std::get_if<SceneRates>(&event)) {
     return message::Scene{scene_update::Rates{rates->fps_valid, rates->fps, rates->avg_fps}};
@@ -46,7 +46,8 @@ std::optional<UiMessage> to_ui_message(const ProgressEvent& event) {
     return message::Step{step_update::StepStarted{std::string(step->step_id), section_of(step->panel)}};
   }
   if (const auto* status = std::get_if<PanelStatus>(&event)) {
-    return message::Step{step_update::SectionStatus{static_cast<PanelState>(status->status), section_of(status->panel)}};
+    return message::Step{
+        step_update::SectionStatus{static_cast<PanelState>(status->status), section_of(status->panel)}};
   }
   return scene_message(std::get<SceneEvent>(event));
 }

@@ -39,8 +39,7 @@ DialogTexts dialog_texts(const Dialog& dialog) {
               {"Stop", false, ControlId::StopConfirmed},
               {"Keep measuring", true, ControlId::KeepMeasuring}};
     case DialogKind::ConfirmClose:
-    case DialogKind::None:
-      break;
+    case DialogKind::None: break;
   }
   return {"Close while sending?",
           "The run is sent at the next start.",

@@ -10,12 +10,9 @@ namespace {
 
 MeasureBadge badge_of(const DeviceStatus& status) {
   switch (status.kind) {
-    case DeviceStatus::Kind::Measured:
-      return MeasureBadge::Measured;
-    case DeviceStatus::Kind::NotMeasured:
-      return MeasureBadge::NotMeasured;
-    case DeviceStatus::Kind::Unknown:
-      return MeasureBadge::Hidden;
+    case DeviceStatus::Kind::Measured: return MeasureBadge::Measured;
+    case DeviceStatus::Kind::NotMeasured: return MeasureBadge::NotMeasured;
+    case DeviceStatus::Kind::Unknown: return MeasureBadge::Hidden;
   }
   return MeasureBadge::Hidden;
 }
@@ -45,8 +42,8 @@ void add_device_list_rows(std::vector<HardwareRow>& rows, const std::string& cap
   const std::uint64_t shown = std::min<std::uint64_t>(lines.size(), limit);
   for (std::uint64_t i = 0; i < shown; ++i) {
     const DeviceLine& line = lines[i];
-    rows.push_back(HardwareItem{line.name, line.detail, i == 0 ? std::optional(caption) : std::nullopt,
-                                badge_of(line.status)});
+    rows.push_back(
+        HardwareItem{line.name, line.detail, i == 0 ? std::optional(caption) : std::nullopt, badge_of(line.status)});
     if (line.status.kind == DeviceStatus::Kind::NotMeasured && !shared) {
       rows.push_back(HardwareNote{as_sentence(line.status.reason)});
     }
@@ -58,8 +55,10 @@ void add_device_list_rows(std::vector<HardwareRow>& rows, const std::string& cap
 std::vector<HardwareRow> build_hardware_rows(const HardwareSummary& summary, std::uint64_t drive_limit) {
   std::vector<HardwareRow> rows;
   rows.push_back(HardwareItem{summary.cpu_name, summary.cores_text, "Processor", MeasureBadge::Hidden});
-  if (summary.memory_text) rows.push_back(HardwareItem{*summary.memory_text, std::nullopt, "Memory", MeasureBadge::Hidden});
-  if (summary.board_text) rows.push_back(HardwareItem{*summary.board_text, std::nullopt, "Board", MeasureBadge::Hidden});
+  if (summary.memory_text)
+    rows.push_back(HardwareItem{*summary.memory_text, std::nullopt, "Memory", MeasureBadge::Hidden});
+  if (summary.board_text)
+    rows.push_back(HardwareItem{*summary.board_text, std::nullopt, "Board", MeasureBadge::Hidden});
   rows.push_back(HardwareGap{});
   add_device_list_rows(rows, "Graphics", summary.gpus, NO_ROW_LIMIT, "none found");
   rows.push_back(HardwareGap{});

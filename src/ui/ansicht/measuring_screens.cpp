@@ -16,9 +16,7 @@ namespace {
 
 constexpr float STEP_LIST_TOP = 208;
 
-std::string percent_text(float fraction) {
-  return std::to_string(saturate_u32(std::floor(100 * fraction))) + " %";
-}
+std::string percent_text(float fraction) { return std::to_string(saturate_u32(std::floor(100 * fraction))) + " %"; }
 
 std::string estimate_text(const HardwareSummary& hw) {
   return "about " + std::to_string(estimate_minutes(hw.estimate_s)) + " min in all";
@@ -42,26 +40,17 @@ bool is_bright(const RowStatus& status) {
 // The bar of a row: the track only while waiting, green when done, grey when ended.
 void draw_row_bar(Painter& p, Rect bar, const RowStatus& status) {
   switch (status.kind) {
-    case RowStatus::Kind::Waiting:
-      draw_progress_bar(p, bar, 0, ACCENT);
-      break;
-    case RowStatus::Kind::Running:
-      draw_progress_bar(p, bar, status.progress, ACCENT);
-      break;
-    case RowStatus::Kind::Done:
-      draw_progress_bar(p, bar, 1, DONE_GREEN);
-      break;
-    case RowStatus::Kind::Ended:
-      draw_progress_bar(p, bar, 1, LINE);
-      break;
+    case RowStatus::Kind::Waiting: draw_progress_bar(p, bar, 0, ACCENT); break;
+    case RowStatus::Kind::Running: draw_progress_bar(p, bar, status.progress, ACCENT); break;
+    case RowStatus::Kind::Done: draw_progress_bar(p, bar, 1, DONE_GREEN); break;
+    case RowStatus::Kind::Ended: draw_progress_bar(p, bar, 1, LINE); break;
   }
 }
 
 std::string device_text(const WindowApp& app, Section section, const Panel& panel) {
   const HardwareSummary* hw = app.hardware ? &*app.hardware : nullptr;
   switch (section) {
-    case Section::Processor:
-      return hw ? hw->cpu_name : "Processor";
+    case Section::Processor: return hw ? hw->cpu_name : "Processor";
     case Section::Memory: {
       if (!hw || !hw->memory_text) return "Memory";
       const std::string& text = *hw->memory_text;
@@ -73,8 +62,7 @@ std::string device_text(const WindowApp& app, Section section, const Panel& pane
     case Section::Drive:
       if (panel.unit_label.empty()) return "Drive";
       return find_device_line(hw ? hw->drives : std::vector<DeviceLine>{}, panel.unit_label).first;
-    case Section::None:
-      break;
+    case Section::None: break;
   }
   return {};
 }
@@ -96,7 +84,8 @@ void draw_column_rows_tall(Painter& p, const std::vector<ProgressRow>& rows, flo
     const float r = list_top + 6 + static_cast<float>(i) * pitch;
     const bool active = row.status.active;
     draw_status_icon(p, r + 6, icon_of(row.status), active);
-    draw_text(p, FontStyle::Sans, 13.5f, 64, r + 4, fit_to(p, FontStyle::Sans, 13.5f, row.title, std::max(right - 64, 40.0f)),
+    draw_text(p, FontStyle::Sans, 13.5f, 64, r + 4,
+              fit_to(p, FontStyle::Sans, 13.5f, row.title, std::max(right - 64, 40.0f)),
               is_bright(row.status) ? TEXT_STRONG : TEXT);
     const float c = draw_caps_label_at_baseline(p, 64, r + 34, row.caption);
     const bool has_bar = bar_width > 0 && row.status.kind != RowStatus::Kind::Ended;
@@ -108,7 +97,8 @@ void draw_column_rows_tall(Painter& p, const std::vector<ProgressRow>& rows, flo
   }
 }
 
-void draw_column_rows_short(Painter& p, const std::vector<ProgressRow>& rows, float list_top, float pitch, float right) {
+void draw_column_rows_short(Painter& p, const std::vector<ProgressRow>& rows, float list_top, float pitch,
+                            float right) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ProgressRow& row = rows[i];
     const float r = list_top + 6 + static_cast<float>(i) * pitch;
@@ -225,7 +215,8 @@ void draw_scene_column(Painter& p, const WindowApp& app, float column_width) {
   }
   const float stop_top = std::max(p.height() - 104, 0.0f) + 44;
   if (app.stop_requested) {
-    draw_text(p, FontStyle::Sans, 13, MARGIN, stop_top + 11, fit_to(p, FontStyle::Sans, 13, "Stopping\u2026", cc), WARNING);
+    draw_text(p, FontStyle::Sans, 13, MARGIN, stop_top + 11, fit_to(p, FontStyle::Sans, 13, "Stopping\u2026", cc),
+              WARNING);
   } else {
     draw_button(p, {MARGIN, stop_top, cc, 40}, "Stop", true, ControlId::Stop);
   }

@@ -17,8 +17,8 @@ struct Painter {
   std::optional<Rect> scene_rect;  // pixels; set only by the SceneRunning screen
   Leinwand& canvas;
   Schriften& fonts;
-  float scale;    // pixels per logical unit, at least 0.5
-  float pulse;    // 0..1, cycling with the run clock
+  float scale;  // pixels per logical unit, at least 0.5
+  float pulse;  // 0..1, cycling with the run clock
   ControlId hovered;
 
   // The view's logical width and height.

@@ -17,7 +17,9 @@ const std::vector<DeviceLine>& no_lines() {
   return none;
 }
 
-const std::vector<DeviceLine>& gpu_lines(const WindowApp& app) { return app.hardware ? app.hardware->gpus : no_lines(); }
+const std::vector<DeviceLine>& gpu_lines(const WindowApp& app) {
+  return app.hardware ? app.hardware->gpus : no_lines();
+}
 const std::vector<DeviceLine>& drive_lines(const WindowApp& app) {
   return app.hardware ? app.hardware->drives : no_lines();
 }
@@ -60,12 +62,9 @@ double panel_fraction(const WindowApp& app, Section section) {
   const RowStatus status = section_status(app, section);
   switch (status.kind) {
     case RowStatus::Kind::Done:
-    case RowStatus::Kind::Ended:
-      return 1;
-    case RowStatus::Kind::Waiting:
-      return 0;
-    case RowStatus::Kind::Running:
-      return status.progress;
+    case RowStatus::Kind::Ended: return 1;
+    case RowStatus::Kind::Waiting: return 0;
+    case RowStatus::Kind::Running: return status.progress;
   }
   return 0;
 }
@@ -104,10 +103,8 @@ std::string_view without_unit_number(std::string_view id) {
 RowStatus section_status(const WindowApp& app, Section section) {
   const Panel& p = app.panel(section);
   switch (p.state) {
-    case PanelState::Waiting:
-      return {};
-    case PanelState::Done:
-      return done();
+    case PanelState::Waiting: return {};
+    case PanelState::Done: return done();
     case PanelState::Running: {
       const float unit = fraction(finished_steps(p, p.idle), p.steps_total);
       const float progress = std::min(1.0f, (static_cast<float>(p.unit_index) + unit) /
@@ -116,8 +113,7 @@ RowStatus section_status(const WindowApp& app, Section section) {
     }
     case PanelState::NoCard:
     case PanelState::NoDrive:
-    case PanelState::Skipped:
-      return ended(p.state);
+    case PanelState::Skipped: return ended(p.state);
   }
   return {};
 }
@@ -196,8 +192,8 @@ std::vector<ProgressRow> build_progress_rows(const WindowApp& app) {
     processor.status = {RowStatus::Kind::Running, true, app.physics_done ? 1.0f : physics_progress(app), step, 2, {}};
   }
   rows.push_back(std::move(processor));
-  rows.push_back({hw && hw->memory_text ? *hw->memory_text : "Memory", std::nullopt, section_status(app, Section::Memory),
-                  "Memory"});
+  rows.push_back({hw && hw->memory_text ? *hw->memory_text : "Memory", std::nullopt,
+                  section_status(app, Section::Memory), "Memory"});
   add_device_rows(rows, app, Section::Graphics, "Graphics", gpu_lines(app));
   add_device_rows(rows, app, Section::Drive, "Drive", drive_lines(app));
   return rows;
@@ -213,18 +209,15 @@ std::vector<ProgressRow> build_compact_progress_rows(const WindowApp& app) {
 
 std::pair<std::string, std::uint32_t> row_status_text(const RowStatus& status) {
   switch (status.kind) {
-    case RowStatus::Kind::Waiting:
-      return {"waiting", TEXT_MUTED};
+    case RowStatus::Kind::Waiting: return {"waiting", TEXT_MUTED};
     case RowStatus::Kind::Running: {
       const std::uint32_t colour = status.active ? TEXT_STRONG : TEXT;
       if (status.steps_total == 0) return {"starting", colour};
       const std::uint64_t step = std::min(status.steps_total, std::max<std::uint64_t>(status.steps_started, 1));
       return {std::to_string(step) + " of " + std::to_string(status.steps_total), colour};
     }
-    case RowStatus::Kind::Done:
-      return {"done", DONE_GREEN};
-    case RowStatus::Kind::Ended:
-      return {status.reason, TEXT_MUTED};
+    case RowStatus::Kind::Done: return {"done", DONE_GREEN};
+    case RowStatus::Kind::Ended: return {status.reason, TEXT_MUTED};
   }
   return {};
 }
@@ -238,8 +231,8 @@ float overall_progress(const WindowApp& app) {
   const double wg = 56.0 * static_cast<double>(std::max<std::uint64_t>(app.panel(Section::Graphics).unit_count, 1));
   const double wd = 32.0 * static_cast<double>(std::max<std::uint64_t>(app.panel(Section::Drive).unit_count, 1));
   const double ws = app.scenes_off ? 0.0 : 35.0;
-  const double sum = 152 * c + wg * panel_fraction(app, Section::Graphics) + wd * panel_fraction(app, Section::Drive) +
-                     ws * scenes;
+  const double sum =
+      152 * c + wg * panel_fraction(app, Section::Graphics) + wd * panel_fraction(app, Section::Drive) + ws * scenes;
   return static_cast<float>(std::clamp(sum / (152 + wg + wd + ws), 0.0, 1.0));
 }
 
@@ -255,9 +248,9 @@ std::string step_label(std::string_view step_id) {
     if (step_id == id) return label;
   }
   static const std::pair<std::string_view, const char*> PROCESSOR_KERNELS[] = {
-      {"cpu_int_scalar", "Integer math"},   {"cpu_fp_simd", "Floating-point vector math"},
-      {"cpu_branch", "Branch prediction"},  {"cpu_crypto", "Encryption (AES)"},
-      {"cpu_compress", "Compression"},      {"cpu_mem_bw", "Bandwidth"},
+      {"cpu_int_scalar", "Integer math"},  {"cpu_fp_simd", "Floating-point vector math"},
+      {"cpu_branch", "Branch prediction"}, {"cpu_crypto", "Encryption (AES)"},
+      {"cpu_compress", "Compression"},     {"cpu_mem_bw", "Bandwidth"},
       {"cpu_mem_lat", "Latency"}};
   for (const auto& [prefix, label] : PROCESSOR_KERNELS) {
     if (step_id.size() > prefix.size() + 1 && starts_with(step_id, prefix) && step_id[prefix.size()] == '_') {

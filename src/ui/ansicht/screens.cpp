@@ -46,7 +46,8 @@ void draw_hardware_item(Painter& p, const HardwareItem& item, float y, const Row
   const char* badge = item.badge == MeasureBadge::Measured ? "measured" : "not measured";
   const float bw = has_badge ? badge_width(p, badge) : 0;
   const float width = (w_view - 184) - (has_badge ? bw + 12 : 0);
-  draw_value_and_note(p, 138, y, width, item.text, item.detail, metrics.item_text, item.badge != MeasureBadge::NotMeasured);
+  draw_value_and_note(p, 138, y, width, item.text, item.detail, metrics.item_text,
+                      item.badge != MeasureBadge::NotMeasured);
   if (item.badge == MeasureBadge::Measured) {
     draw_badge(p, w_view - 46 - bw, y + 1, badge, ACCENT_TEXT, ACCENT_FILL, ACCENT_LINE);
   } else if (item.badge == MeasureBadge::NotMeasured) {
@@ -106,8 +107,8 @@ const char* send_phase_text(std::uint8_t phase) {
 void draw_sending(Painter& p, const WindowApp& app) {
   draw_title(p, "Sending the run");
   const std::size_t n = app.send_phases.size();
-  draw_framed_box(p, {MARGIN, 130, content_width(p), static_cast<float>(std::max<std::size_t>(n, 1)) * 30 + 24}, 8, LINE,
-                  PANEL);
+  draw_framed_box(p, {MARGIN, 130, content_width(p), static_cast<float>(std::max<std::size_t>(n, 1)) * 30 + 24}, 8,
+                  LINE, PANEL);
   for (std::size_t i = 0; i < n; ++i) {
     const float y = 144 + 30 * static_cast<float>(i);
     const bool done = app.send_phases[i].done;
@@ -127,7 +128,8 @@ void draw_sent(Painter& p, const WindowApp& app) {
   const bool has_url = !sent.result_url.empty();
   draw_title(p, has_url ? "Sent" : "Not sent");
   auto address = [&](float top) {
-    draw_text(p, FontStyle::Mono, 13.5f, MARGIN, top, fit_to(p, FontStyle::Mono, 13.5f, sent.result_url, cw), ACCENT_TEXT);
+    draw_text(p, FontStyle::Mono, 13.5f, MARGIN, top, fit_to(p, FontStyle::Mono, 13.5f, sent.result_url, cw),
+              ACCENT_TEXT);
   };
   auto sentence = [&](float top, std::string_view text) {
     draw_text(p, FontStyle::Sans, 15, MARGIN, top, fit_to(p, FontStyle::Sans, 15, text, cw), TEXT);
@@ -151,9 +153,9 @@ void draw_sent(Painter& p, const WindowApp& app) {
                 fit_to(p, FontStyle::Mono, 12.5f, "quorvalen --delete " + sent.run_id, cw), TEXT);
       y = y + 4 + h + 26;
     } else {
-      const float h = draw_wrapped_text(p, 13, MARGIN, y + 4, cw,
-                                        "To keep this run or delete it later, use Save run on the result page.",
-                                        TEXT_MUTED, 18);
+      const float h =
+          draw_wrapped_text(p, 13, MARGIN, y + 4, cw,
+                            "To keep this run or delete it later, use Save run on the result page.", TEXT_MUTED, 18);
       y = y + 4 + h + 8;
     }
   }
@@ -207,27 +209,14 @@ FittedHardwareRows fit_hardware_rows(const HardwareSummary& summary, float room)
 
 void draw_screen_content(Painter& p, const WindowApp& app) {
   switch (app.screen) {
-    case Screen::Detecting:
-      draw_title(p, "Detecting hardware");
-      break;
-    case Screen::Ready:
-      draw_ready(p, app);
-      break;
-    case Screen::Sending:
-      draw_sending(p, app);
-      break;
-    case Screen::Sent:
-      draw_sent(p, app);
-      break;
-    case Screen::NotSent:
-      draw_not_sent(p, app);
-      break;
-    case Screen::Stopped:
-      draw_title(p, "Stopped");
-      break;
+    case Screen::Detecting: draw_title(p, "Detecting hardware"); break;
+    case Screen::Ready: draw_ready(p, app); break;
+    case Screen::Sending: draw_sending(p, app); break;
+    case Screen::Sent: draw_sent(p, app); break;
+    case Screen::NotSent: draw_not_sent(p, app); break;
+    case Screen::Stopped: draw_title(p, "Stopped"); break;
     case Screen::Measuring:
-    case Screen::SceneRunning:
-      break;
+    case Screen::SceneRunning: break;
   }
 }
 

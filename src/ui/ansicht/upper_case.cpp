@@ -8,7 +8,8 @@
 namespace quorvalen::ui {
 
 std::string upper_case(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   // The root locale: no language's special rules (the Turkish dotted i stays as it is).
   unicode.toUpper(icu::Locale::getRoot());
   std::string out;

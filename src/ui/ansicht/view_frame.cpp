@@ -57,24 +57,22 @@ struct FooterButton {
 
 std::vector<FooterButton> footer_buttons(const WindowApp& app) {
   switch (app.screen) {
-    case Screen::Ready:
-      return {{"Start measurement", false, ControlId::Start}};
+    case Screen::Ready: return {{"Start measurement", false, ControlId::Start}};
     case Screen::Measuring:
       if (app.stop_requested) return {};
       return {{"Stop", true, ControlId::Stop}};
     case Screen::Sent: {
       std::vector<FooterButton> buttons;
-      if (app.sent && !app.sent->result_url.empty()) buttons.push_back({"Open result page", false, ControlId::OpenResultPage});
+      if (app.sent && !app.sent->result_url.empty())
+        buttons.push_back({"Open result page", false, ControlId::OpenResultPage});
       buttons.push_back({"Close", true, ControlId::Close});
       return buttons;
     }
     case Screen::NotSent:
-    case Screen::Stopped:
-      return {{"Close", true, ControlId::Close}};
+    case Screen::Stopped: return {{"Close", true, ControlId::Close}};
     case Screen::Detecting:
     case Screen::SceneRunning:
-    case Screen::Sending:
-      return {};
+    case Screen::Sending: return {};
   }
   return {};
 }
@@ -125,8 +123,8 @@ void draw_footer(Painter& p, const WindowApp& app) {
     right = right - w - 12;
   }
   if (app.screen == Screen::Measuring && app.stop_requested) {
-    draw_text(p, FontStyle::Sans, 13, MARGIN, h_view - 46, fit_to(p, FontStyle::Sans, 13, "Stopping\u2026", w_view - 68),
-              WARNING);
+    draw_text(p, FontStyle::Sans, 13, MARGIN, h_view - 46,
+              fit_to(p, FontStyle::Sans, 13, "Stopping\u2026", w_view - 68), WARNING);
   }
 }
 

@@ -33,8 +33,10 @@ struct ButtonColours {
 };
 
 ButtonColours button_colours(bool quiet, bool hovered) {
-  if (!quiet) return hovered ? ButtonColours{ACCENT_TEXT, ACCENT_TEXT, KNOB_DARK} : ButtonColours{ACCENT, ACCENT, KNOB_DARK};
-  return hovered ? ButtonColours{ACCENT, ACCENT_FILL, HOVERED_LABEL} : ButtonColours{ACCENT_LINE, ACCENT_FILL, ACCENT_TEXT};
+  if (!quiet)
+    return hovered ? ButtonColours{ACCENT_TEXT, ACCENT_TEXT, KNOB_DARK} : ButtonColours{ACCENT, ACCENT, KNOB_DARK};
+  return hovered ? ButtonColours{ACCENT, ACCENT_FILL, HOVERED_LABEL}
+                 : ButtonColours{ACCENT_LINE, ACCENT_FILL, ACCENT_TEXT};
 }
 
 }  // namespace
@@ -129,10 +131,12 @@ void draw_value_and_note(Painter& p, float x, float top, float max_width, std::s
     return;
   }
   const float room = std::max(max_width - nw, 0.5f * max_width);
-  const float d = draw_text(p, FontStyle::Sans, size, x, top, fit_to(p, FontStyle::Sans, size, value, room), value_colour);
+  const float d =
+      draw_text(p, FontStyle::Sans, size, x, top, fit_to(p, FontStyle::Sans, size, value, room), value_colour);
   const float left = max_width - d;
   // With too little room left the note is dropped rather than shown as a stub.
-  if (note && left > 24) draw_text(p, FontStyle::Sans, size, x + d, top, fit_to(p, FontStyle::Sans, size, noted, left), TEXT);
+  if (note && left > 24)
+    draw_text(p, FontStyle::Sans, size, x + d, top, fit_to(p, FontStyle::Sans, size, noted, left), TEXT);
 }
 
 float badge_width(const Painter& p, std::string_view text) {
@@ -172,8 +176,8 @@ void draw_button(Painter& p, Rect rect, std::string_view label, bool quiet, Cont
 void draw_link_arrow(Painter& p, float x, float y, std::uint32_t colour) {
   const float s = p.scale;
   draw_line(p.canvas, (x + 3.5f) * s, (y + 10.5f) * s, (x + 10.08f) * s, (y + 3.92f) * s, 1.68f * s, colour);
-  const Point head[3] = {{(x + 5.32f) * s, (y + 3.64f) * s}, {(x + 10.36f) * s, (y + 3.64f) * s},
-                         {(x + 10.36f) * s, (y + 8.68f) * s}};
+  const Point head[3] = {
+      {(x + 5.32f) * s, (y + 3.64f) * s}, {(x + 10.36f) * s, (y + 3.64f) * s}, {(x + 10.36f) * s, (y + 8.68f) * s}};
   stroke_polyline(p.canvas, head, 1.68f * s, colour);
 }
 
@@ -221,9 +225,7 @@ std::uint32_t pulse_colour(float pulse) {
 void draw_state_icon(Painter& p, float x, float top, float size, StatusIcon status, bool active) {
   const float s = p.scale;
   switch (status) {
-    case StatusIcon::Waiting:
-      draw_ring(p, x, top, size, TEXT_MUTED);
-      break;
+    case StatusIcon::Waiting: draw_ring(p, x, top, size, TEXT_MUTED); break;
     case StatusIcon::Running:
       if (active) {
         fill_circle(p.canvas, (x + 0.5f * size) * s, (top + 0.5f * size) * s, 0.32f * size * s, pulse_colour(p.pulse));
@@ -231,9 +233,7 @@ void draw_state_icon(Painter& p, float x, float top, float size, StatusIcon stat
         draw_ring(p, x, top, size, ACCENT);
       }
       break;
-    case StatusIcon::Done:
-      draw_check_mark(p, x, top, size);
-      break;
+    case StatusIcon::Done: draw_check_mark(p, x, top, size); break;
     case StatusIcon::Ended: {
       const float near = 0.26f * size;
       const float far = 0.74f * size;

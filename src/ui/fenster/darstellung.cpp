@@ -11,7 +11,8 @@ void render_window(WindowApp& app, std::uint32_t width, std::uint32_t height, Mo
   update_elapsed(app, now);
   update_countdown(app, now);
   // The busy screens draw no hover while no dialog is open.
-  const bool busy = app.screen == Screen::Measuring || app.screen == Screen::SceneRunning || app.screen == Screen::Sending;
+  const bool busy =
+      app.screen == Screen::Measuring || app.screen == Screen::SceneRunning || app.screen == Screen::Sending;
   const ControlId hovered = busy && app.dialog.kind == DialogKind::None ? ControlId::None : app.hovered;
   app.view = draw_view(app.canvas, app.fonts, app, app.scale, hovered);
 }

@@ -37,20 +37,15 @@ UiAction close_action(WindowApp& app) {
   switch (app.screen) {
     case Screen::Detecting:
     case Screen::Ready:
-    case Screen::Stopped:
-      return action::Exit{3};
+    case Screen::Stopped: return action::Exit{3};
     case Screen::Measuring:
     case Screen::SceneRunning:
       if (!app.stop_requested) app.dialog = Dialog{DialogKind::ConfirmStop};
       app.close_after_stop = true;
       return action::None{};
-    case Screen::Sending:
-      app.dialog = Dialog{DialogKind::ConfirmClose};
-      return action::None{};
-    case Screen::Sent:
-      return action::Exit{0};
-    case Screen::NotSent:
-      return action::Exit{app.not_sent ? app.not_sent->code : std::uint8_t{1}};
+    case Screen::Sending: app.dialog = Dialog{DialogKind::ConfirmClose}; return action::None{};
+    case Screen::Sent: return action::Exit{0};
+    case Screen::NotSent: return action::Exit{app.not_sent ? app.not_sent->code : std::uint8_t{1}};
   }
   return action::None{};
 }
@@ -86,13 +81,11 @@ UiAction control_action(WindowApp& app, ControlId id) {
     case ControlId::OpenResultPage:
       if (app.screen != Screen::Sent || !app.sent || app.sent->result_url.empty()) return action::None{};
       return action::OpenUrl{app.sent->address};
-    case ControlId::Close:
-      return close_action(app);
+    case ControlId::Close: return close_action(app);
     case ControlId::ToggleScenes:
       if (app.screen == Screen::Ready) app.scenes_off = !app.scenes_off;
       return action::None{};
-    case ControlId::None:
-      break;
+    case ControlId::None: break;
   }
   return action::None{};
 }
@@ -147,8 +140,7 @@ void key_pressed(WindowApp& app, WindowEffects& effects, Key key) {
     case DialogKind::ConfirmClose:
       if (key == Key::Escape) press_control(app, effects, ControlId::KeepSending);
       return;
-    case DialogKind::GraphicsQuestion:
-      return;  // the question runs out by its countdown
+    case DialogKind::GraphicsQuestion: return;  // the question runs out by its countdown
   }
 }
 

@@ -54,7 +54,7 @@ UiPoster EreignisSchleife::poster() const {
     auto owned = std::make_unique<UiEnvelope>(std::move(envelope));
     event.user.data1 = owned.get();
     if (SDL_PushEvent(&event) != 1) return false;  // `owned` drops the envelope
-    owned.release();  // the loop takes it back in take_envelope
+    owned.release();                               // the loop takes it back in take_envelope
     return true;
   };
 }

@@ -18,12 +18,9 @@ bool scene_start(const UiMessage& message) {
 std::optional<Key> key_of(const SDL_KeyboardEvent& key) {
   switch (key.keysym.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Key::Enter;
-    case SDLK_ESCAPE:
-      return Key::Escape;
-    default:
-      return std::nullopt;
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    default: return std::nullopt;
   }
 }
 
@@ -103,8 +100,7 @@ void FensterSitzung::handle(const SDL_Event& event) {
         if (std::optional<Key> key = key_of(event.key)) key_pressed(app_, *this, *key);
       }
       break;
-    default:
-      break;  // SDL_QUIT follows the close request, which is handled on its own
+    default: break;  // SDL_QUIT follows the close request, which is handled on its own
   }
 }
 
@@ -133,20 +129,13 @@ void FensterSitzung::handle_window_event(const SDL_WindowEvent& event) {
       sync_scene();
       present();
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
-      present();
-      break;
+    case SDL_WINDOWEVENT_EXPOSED: present(); break;
     case SDL_WINDOWEVENT_MOVED:
       if (auto fixed = fixed_window_rect()) window_->hold_at(*fixed);
       break;
-    case SDL_WINDOWEVENT_LEAVE:
-      pointer_left(app_, *this);
-      break;
-    case SDL_WINDOWEVENT_CLOSE:
-      close_requested(app_, *this);
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_LEAVE: pointer_left(app_, *this); break;
+    case SDL_WINDOWEVENT_CLOSE: close_requested(app_, *this); break;
+    default: break;
   }
 }
 

@@ -73,9 +73,9 @@ std::optional<PngBild> make_window_icon(std::uint32_t size) {
 
 Ergebnis<std::unique_ptr<Hauptfenster>> Hauptfenster::create() {
   std::unique_ptr<Hauptfenster> w(new Hauptfenster);
-  w->window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                static_cast<int>(INNER_WIDTH), static_cast<int>(INNER_HEIGHT),
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  w->window_ =
+      SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, static_cast<int>(INNER_WIDTH),
+                       static_cast<int>(INNER_HEIGHT), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (w->window_ == nullptr) return fehler(SDL_GetError());
   // The renderer may make the window anew; its X11 handles are read afterwards.
   w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);

@@ -50,12 +50,13 @@ std::optional<SzenenKind> SzenenKind::create(void* display, std::uint64_t parent
   if (xid == 0) return std::nullopt;
   XMapWindow(x, xid);
   XFlush(x);
-  std::shared_ptr<SzenenFenster> window(new SzenenFenster(display, xid, place.width, place.height, refresh_rate, SCENE_BG),
-                                        [x, xid](SzenenFenster* gone) {
-                                          delete gone;
-                                          XDestroyWindow(x, xid);
-                                          XFlush(x);
-                                        });
+  std::shared_ptr<SzenenFenster> window(
+      new SzenenFenster(display, xid, place.width, place.height, refresh_rate, SCENE_BG),
+      [x, xid](SzenenFenster* gone) {
+        delete gone;
+        XDestroyWindow(x, xid);
+        XFlush(x);
+      });
   return SzenenKind(display, std::move(window), xid, area);
 }
 

@@ -85,8 +85,7 @@ void draw_pixels_scaled(Leinwand& canvas, Rect rect, PixelBlock block) {
     source_column.push_back(std::min(saturate_u32(std::floor((static_cast<float>(i) + 0.5f + ox) / s)), pw - 1));
   }
   for (std::int64_t j = row_begin; j < row_end; ++j) {
-    const std::uint32_t sy =
-        std::min(saturate_u32(std::floor((static_cast<float>(j) + 0.5f + oy) / s)), ph - 1);
+    const std::uint32_t sy = std::min(saturate_u32(std::floor((static_cast<float>(j) + 0.5f + oy) / s)), ph - 1);
     const std::uint32_t* source = &block.words[static_cast<std::size_t>(sy) * pw];
     std::uint32_t* target = &canvas.pixels[static_cast<std::size_t>(top + j) * canvas.width + left + col_begin];
     for (std::size_t k = 0; k < source_column.size(); ++k) target[k] = source[source_column[k]] & 0x00FFFFFFu;

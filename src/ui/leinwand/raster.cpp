@@ -29,8 +29,7 @@ void Rasterisierer::add_line(float x0, float y0, float x1, float y1) {
   if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
   const float w = static_cast<float>(width_);
   const float h = static_cast<float>(height_);
-  const bool inside = x0 >= 0.0f && x1 >= 0.0f && x0 <= w && x1 <= w && y0 >= 0.0f && y1 >= 0.0f &&
-                      y0 <= h && y1 <= h;
+  const bool inside = x0 >= 0.0f && x1 >= 0.0f && x0 <= w && x1 <= w && y0 >= 0.0f && y1 >= 0.0f && y0 <= h && y1 <= h;
   if (inside) {
     add_inside_line(x0, y0, x1, y1);
   } else {
@@ -70,8 +69,8 @@ void Rasterisierer::add_clipped_line(double x0, double y0, double x1, double y1)
     if (mid <= 0) px = qx = 0;
     px = std::clamp(px, 0.0, w);
     qx = std::clamp(qx, 0.0, w);
-    add_inside_line(static_cast<float>(px), static_cast<float>(std::clamp(py, 0.0, h)),
-                    static_cast<float>(qx), static_cast<float>(std::clamp(qy, 0.0, h)));
+    add_inside_line(static_cast<float>(px), static_cast<float>(std::clamp(py, 0.0, h)), static_cast<float>(qx),
+                    static_cast<float>(std::clamp(qy, 0.0, h)));
   }
 }
 

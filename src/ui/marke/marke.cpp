@@ -75,9 +75,10 @@ const PngBild& logo_image() {
 
 PngBild ScaledLogoCache::at_height(std::uint32_t height, const PngBild& logo) {
   if (last_ && last_->height == height) return last_->image;
-  const float width = std::round(static_cast<float>(height) * static_cast<float>(logo.width) /
-                                 static_cast<float>(logo.height));
-  PngBild scaled = scale_image(logo, std::max<std::uint32_t>(saturate_u32(width), 1), std::max<std::uint32_t>(height, 1));
+  const float width =
+      std::round(static_cast<float>(height) * static_cast<float>(logo.width) / static_cast<float>(logo.height));
+  PngBild scaled =
+      scale_image(logo, std::max<std::uint32_t>(saturate_u32(width), 1), std::max<std::uint32_t>(height, 1));
   last_ = Entry{height, scaled};
   return scaled;
 }

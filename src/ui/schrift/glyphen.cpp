@@ -64,9 +64,7 @@ class OutlineRaster {
     pen_ = p;
   }
 
-  static int pieces(float bend) {
-    return std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / FLATNESS))), 1, 64);
-  }
+  static int pieces(float bend) { return std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / FLATNESS))), 1, 64); }
 
   void quadratic_to(Pixel c, Pixel p) {
     const Pixel p0 = pen_;
@@ -82,7 +80,8 @@ class OutlineRaster {
   void cubic_to(Pixel c1, Pixel c2, Pixel p) {
     const Pixel p0 = pen_;
     const float bend = std::max(std::hypot(p0.x - 2 * c1.x + c2.x, p0.y - 2 * c1.y + c2.y),
-                                std::hypot(c1.x - 2 * c2.x + p.x, c1.y - 2 * c2.y + p.y)) * 0.75f;
+                                std::hypot(c1.x - 2 * c2.x + p.x, c1.y - 2 * c2.y + p.y)) *
+                       0.75f;
     const int n = pieces(bend);
     for (int i = 1; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(n), u = 1.0f - t;
@@ -106,8 +105,8 @@ bool GlyphKey::operator==(const GlyphKey& other) const {
 
 std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const {
   const std::uint64_t packed = std::uint64_t{std::bit_cast<std::uint32_t>(key.glyph_scale)} << 32 |
-                               std::uint64_t{key.glyph} << 16 | std::uint64_t{static_cast<std::uint8_t>(key.style)} << 8 |
-                               key.bucket;
+                               std::uint64_t{key.glyph} << 16 |
+                               std::uint64_t{static_cast<std::uint8_t>(key.style)} << 8 | key.bucket;
   return static_cast<std::size_t>(mix(packed ^ seed));
 }
 

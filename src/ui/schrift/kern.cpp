@@ -39,8 +39,8 @@ std::optional<std::uint16_t> class_of(std::span<const std::uint8_t> d, std::size
   return u16(d, table + 4 + (glyph - first) * 2);
 }
 
-std::optional<std::int16_t> class_matrix_value(std::span<const std::uint8_t> d, std::size_t header,
-                                               std::uint16_t left, std::uint16_t right) {
+std::optional<std::int16_t> class_matrix_value(std::span<const std::uint8_t> d, std::size_t header, std::uint16_t left,
+                                               std::uint16_t right) {
   const std::optional<std::uint16_t> row = class_of(d, u16(d, header + 2), left);
   const std::optional<std::uint16_t> column = class_of(d, u16(d, header + 4), right);
   if (!row || !column) return std::nullopt;
@@ -88,7 +88,8 @@ std::int32_t Schriftschnitt::kerning(std::uint16_t left, std::uint16_t right) co
       const auto found = std::lower_bound(sub.pairs.begin(), sub.pairs.end(), wanted,
                                           [](const auto& pair, std::uint32_t key) { return pair.first < key; });
       if (found != sub.pairs.end() && found->first == wanted) return found->second;
-    } else if (const std::optional<std::int16_t> value = class_matrix_value(sub.class_matrix, sub.header_size, left, right)) {
+    } else if (const std::optional<std::int16_t> value =
+                   class_matrix_value(sub.class_matrix, sub.header_size, left, right)) {
       return *value;
     }
   }

@@ -6,7 +6,8 @@
 namespace quorvalen {
 
 template <class Place>
-float walk_glyphs(const Schriftschnitt& face, float unit, float spacing, float x, std::string_view text, Place&& place) {
+float walk_glyphs(const Schriftschnitt& face, float unit, float spacing, float x, std::string_view text,
+                  Place&& place) {
   float pen = x;
   bool has_previous = false;
   std::uint16_t previous = 0;

@@ -19,18 +19,11 @@ void pair_processor_panels(WindowApp& app, Section section) {
     if (app.panel(from).state == PanelState::Running) app.panel(from).idle = true;
   };
   switch (section) {
-    case Section::Processor:
-      hand_over(Section::Processor, Section::Memory);
-      break;
-    case Section::Memory:
-      hand_over(Section::Memory, Section::Processor);
-      break;
+    case Section::Processor: hand_over(Section::Processor, Section::Memory); break;
+    case Section::Memory: hand_over(Section::Memory, Section::Processor); break;
     case Section::Graphics:
-    case Section::Drive:
-      app.panel(section).idle = false;
-      break;
-    case Section::None:
-      break;
+    case Section::Drive: app.panel(section).idle = false; break;
+    case Section::None: break;
   }
 }
 
@@ -248,8 +241,9 @@ void update_elapsed(WindowApp& app, MonotonicClock::time_point now) {
   if (!app.clock_start) return;
   const auto since = now - *app.clock_start;
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(since);
-  app.elapsed_s = static_cast<double>(whole.count()) +
-                  static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole).count()) / 1e9;
+  app.elapsed_s =
+      static_cast<double>(whole.count()) +
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole).count()) / 1e9;
 }
 
 void update_countdown(WindowApp& app, MonotonicClock::time_point now) {
@@ -262,8 +256,7 @@ void update_countdown(WindowApp& app, MonotonicClock::time_point now) {
 bool needs_clock_tick(const WindowApp& app) {
   if (app.dialog.kind == DialogKind::GraphicsQuestion) return true;
   if (!app.clock_start) return false;
-  return app.screen == Screen::Measuring ||
-         (app.screen == Screen::SceneRunning && app.scene && !app.scene->in_window);
+  return app.screen == Screen::Measuring || (app.screen == Screen::SceneRunning && app.scene && !app.scene->in_window);
 }
 
 MonotonicClock::time_point next_clock_tick(const WindowApp& app, MonotonicClock::time_point now) {

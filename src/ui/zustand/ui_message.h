@@ -60,8 +60,8 @@ struct Start {
 };
 }  // namespace scene_update
 
-using SceneUpdate =
-    std::variant<scene_update::Rates, scene_update::Progress, scene_update::Preview, scene_update::End, scene_update::Start>;
+using SceneUpdate = std::variant<scene_update::Rates, scene_update::Progress, scene_update::Preview, scene_update::End,
+                                 scene_update::Start>;
 
 namespace message {
 struct Hardware {
@@ -108,10 +108,10 @@ struct EarlierRuns {
 struct Stopped {};
 }  // namespace message
 
-using UiMessage = std::variant<message::Hardware, message::Problem, message::PartStarted, message::PartFinished,
-                               message::Step, message::AskGraphics, message::WithdrawQuestion, message::Scene,
-                               message::Findings, message::SendPhase, message::Sent, message::NotSent,
-                               message::EarlierRuns, message::Stopped>;
+using UiMessage =
+    std::variant<message::Hardware, message::Problem, message::PartStarted, message::PartFinished, message::Step,
+                 message::AskGraphics, message::WithdrawQuestion, message::Scene, message::Findings, message::SendPhase,
+                 message::Sent, message::NotSent, message::EarlierRuns, message::Stopped>;
 
 // The user event of the window's event loop. A sender that waits for the window to show the
 // message gives a reply sender.

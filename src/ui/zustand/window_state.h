@@ -72,13 +72,13 @@ struct HitRect {
 };
 
 struct Panel {
-  std::string unit_label;                 // the unit measured now (a card, a drive)
+  std::string unit_label;                   // the unit measured now (a card, a drive)
   std::vector<std::string> finished_units;  // the units before it, in order, no repeats
-  std::string step_id;                    // the step that started last
-  std::uint64_t unit_index = 0;           // of the current unit, from 0
+  std::string step_id;                      // the step that started last
+  std::uint64_t unit_index = 0;             // of the current unit, from 0
   std::uint64_t unit_count = 0;
-  std::uint64_t steps_started = 0;        // in the current unit
-  std::uint64_t steps_total = 0;          // never below steps_started
+  std::uint64_t steps_started = 0;  // in the current unit
+  std::uint64_t steps_total = 0;    // never below steps_started
   // Processor and Memory are measured by one part: the panel that hands over to the other
   // one while running is idle, so its last step counts as finished.
   bool idle = false;

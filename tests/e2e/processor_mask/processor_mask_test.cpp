@@ -18,11 +18,11 @@ TEST(ProcessorMask, TheCpuPartMeasuresOnlyOnTheProcessorTheMaskAllows) {
   if (allowed.size() < 2) GTEST_SKIP() << "needs two processors, so that a mask can leave one out";
   const uint32_t cpu = allowed.front();
   const std::filesystem::path home = scratch_folder();
-  const Launch launch{.args = {"--only", "cpu"},
-                      .env = {{"LOCALAPPDATA", home.string()}, {"HOME", home.string()},
-                              {"QUORVALEN_TEST_MESSDAUER_MS", "20"}},
-                      .unset = {"QUORVALEN_RUNS", "QUORVALEN_MODUS_ZEIGEN"},
-                      .wrapper = {"taskset", "-c", std::to_string(cpu)}};
+  const Launch launch{
+      .args = {"--only", "cpu"},
+      .env = {{"LOCALAPPDATA", home.string()}, {"HOME", home.string()}, {"QUORVALEN_TEST_MESSDAUER_MS", "20"}},
+      .unset = {"QUORVALEN_RUNS", "QUORVALEN_MODUS_ZEIGEN"},
+      .wrapper = {"taskset", "-c", std::to_string(cpu)}};
   const Started started = run_binary(launch);
   const std::optional<quorvalen::Run> run = stored_run(home / "Quorvalen");
   remove_scratch_tree(home);
@@ -43,12 +43,12 @@ TEST(ProcessorMask, TheCpuPartMeasuresOnlyOnTheProcessorTheMaskAllows) {
   ASSERT_EQ(run->system.bench_cores.size(), 1u);
   EXPECT_EQ(run->system.bench_cores[0].index, cpu % 64);
 
-  const std::string note = "der Lauf durfte 1 von " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
-                           " logischen Prozessoren nutzen";
+  const std::string note =
+      "der Lauf durfte 1 von " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " logischen Prozessoren nutzen";
   ASSERT_TRUE(run->diagnostics.has_value());
-  EXPECT_TRUE(std::any_of(run->diagnostics->dropped.begin(), run->diagnostics->dropped.end(), [&](const DroppedCore& d) {
-    return d.core == "prozessormaske" && d.reason.rfind(note, 0) == 0;
-  }));
+  EXPECT_TRUE(
+      std::any_of(run->diagnostics->dropped.begin(), run->diagnostics->dropped.end(),
+                  [&](const DroppedCore& d) { return d.core == "prozessormaske" && d.reason.rfind(note, 0) == 0; }));
 }
 
 }  // namespace

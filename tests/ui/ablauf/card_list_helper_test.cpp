@@ -47,8 +47,7 @@ const HelperWaits IN_TIME{30s, 30s};
 const HelperWaits SHORT{300ms, 500ms};
 
 TEST(CardListHelperProcess, AListInTimeIsUsedAndNothingIsReported) {
-  CardListCollection collected =
-      collect_card_list(shell("printf 'backend\\tVulkan\\nkarte\\tllvmpipe\\n'"), IN_TIME);
+  CardListCollection collected = collect_card_list(shell("printf 'backend\\tVulkan\\nkarte\\tllvmpipe\\n'"), IN_TIME);
   ASSERT_TRUE(std::holds_alternative<CardList>(collected));
   EXPECT_EQ(std::get<CardList>(collected), (CardList{"Vulkan", {"llvmpipe"}}));
   EXPECT_EQ(finish_card_list_helper(std::move(collected), IN_TIME), std::nullopt);
@@ -91,8 +90,8 @@ TEST(CardListHelperProcess, AListThatComesInTheGraceIsNoFailure) {
 
 TEST(CardListHelperProcess, NoHelperIsNothing) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(collect_card_list(std::nullopt)));
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(
-      collect_card_list(start_card_list_helper("/no/such/program", {}), SHORT)));
+  EXPECT_TRUE(
+      std::holds_alternative<std::monostate>(collect_card_list(start_card_list_helper("/no/such/program", {}), SHORT)));
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ PageOpener opener(std::vector<std::string>& opened, bool succeeds = true) {
 
 TEST(SendOutcomeMessage, ASentRunOpensItsPageWithTheKey) {
   std::vector<std::string> opened;
-  const UiMessage m = send_outcome_message(
-      a_run(), outcome_of(SendSent{"RUNID", "https://q.example/r/RUNID", true}, {"1.2.0", "", ""}), FilingResult{},
-      RUNS, opener(opened));
+  const UiMessage m =
+      send_outcome_message(a_run(), outcome_of(SendSent{"RUNID", "https://q.example/r/RUNID", true}, {"1.2.0", "", ""}),
+                           FilingResult{}, RUNS, opener(opened));
   const SentInfo& info = std::get<message::Sent>(m).info;
   EXPECT_EQ(opened, std::vector<std::string>{"https://q.example/r/RUNID#key=TOKEN"});
   EXPECT_EQ(info.address, "https://q.example/r/RUNID#key=TOKEN");
@@ -68,7 +68,8 @@ TEST(SendOutcomeMessage, EveryOtherOutcomeSaysWhereTheRunIs) {
        RefusedFiled{FilingRemoved{}},
        LOCAL,
        "Refused by the server",
-       {"The server did not accept this run: version - too old", "This version is no longer accepted. New version: unknown"}},
+       {"The server did not accept this run: version - too old",
+        "This version is no longer accepted. New version: unknown"}},
       {"version refused with a download",
        outcome_of(SendRefused{"version", "too old"}, {"1.3.0", "", "https://q.example/dl"}),
        RefusedFiled{FilingMovedTo{"/tmp/runs/rejected/R.json"}},
@@ -90,19 +91,38 @@ TEST(SendOutcomeMessage, EveryOtherOutcomeSaysWhereTheRunIs) {
        RefusedFiled{FilingError{"No space"}},
        RUNS,
        "Refused by the server",
-       {"The server did not accept this run: schema - bad", "It will not be sent again. The file stayed in runs/ (No space)."}},
-      {"task refused", outcome_of(SendNewTask{"stale"}), KeptFiles{}, LOCAL, "Not sent",
+       {"The server did not accept this run: schema - bad",
+        "It will not be sent again. The file stayed in runs/ (No space)."}},
+      {"task refused",
+       outcome_of(SendNewTask{"stale"}),
+       KeptFiles{},
+       LOCAL,
+       "Not sent",
        {"The server refused the task (stale).",
         "The run waits in ~/.local/share/Quorvalen and is sent at the next start."}},
-      {"task refused in runs mode", outcome_of(SendNewTask{"stale"}), KeptFiles{}, RUNS, "Not sent",
+      {"task refused in runs mode",
+       outcome_of(SendNewTask{"stale"}),
+       KeptFiles{},
+       RUNS,
+       "Not sent",
        {"The server refused the task (stale).", "The run stays in runs/."}},
-      {"failed, waits", outcome_of(SendFailed{"offline", true, false}, {"1.3.0", "", "https://d"}), KeptFiles{}, LOCAL,
+      {"failed, waits",
+       outcome_of(SendFailed{"offline", true, false}, {"1.3.0", "", "https://d"}),
+       KeptFiles{},
+       LOCAL,
        "Not sent",
        {"Reason: offline", "The run waits in ~/.local/share/Quorvalen and is sent at the next start.",
         "A newer version exists: 1.3.0 (https://d)"}},
-      {"failed, the file at fault", outcome_of(SendFailed{"broken", false, true}), FailedRemoved{}, LOCAL, "Not sent",
+      {"failed, the file at fault",
+       outcome_of(SendFailed{"broken", false, true}),
+       FailedRemoved{},
+       LOCAL,
+       "Not sent",
        {"Reason: broken", "The run could not be sent and is discarded."}},
-      {"failed in runs mode, the file at fault", outcome_of(SendFailed{"broken", false, true}), KeptFiles{}, RUNS,
+      {"failed in runs mode, the file at fault",
+       outcome_of(SendFailed{"broken", false, true}),
+       KeptFiles{},
+       RUNS,
        "Not sent",
        {"Reason: broken", "The run stays in runs/ and is sent at the next start.",
         "This is caused by the file itself and will happen again at the next start. If you do not need the run, delete "

@@ -128,7 +128,8 @@ TEST(HardwareSummary, ProcessorMemoryAndBoardTexts) {
 
 TEST(HardwareSummary, CardMemoryTexts) {
   const std::pair<std::optional<std::uint64_t>, std::optional<std::string>> cases[] = {
-      {8192, "8 GB"}, {12288, "12 GB"}, {1536, "2 GB"}, {1023, "1023 MB"}, {0, std::nullopt}, {std::nullopt, std::nullopt}};
+      {8192, "8 GB"},    {12288, "12 GB"},  {1536, "2 GB"},
+      {1023, "1023 MB"}, {0, std::nullopt}, {std::nullopt, std::nullopt}};
   for (const auto& [vram, expected] : cases) {
     const HardwareSummary s = build_hardware_summary(run_with({card("Card", vram)}), std::nullopt, 0);
     EXPECT_EQ(s.gpus.at(0).detail, expected) << vram.value_or(0);
@@ -137,23 +138,24 @@ TEST(HardwareSummary, CardMemoryTexts) {
 
 TEST(HardwareSummary, CardsMatchedWithTheCardList) {
   const quorvalen::Run run = run_with({card("Radeon RX 7900 XTX", 24576), card("GeForce RTX 4070", 12282),
-                            card("Basic Display Adapter", std::nullopt, true)});
+                                       card("Basic Display Adapter", std::nullopt, true)});
   const HardwareSummary s = build_hardware_summary(
       run, CardList{"vulkan", {"AMD Radeon RX 7900 XTX", "llvmpipe (LLVM 15.0.6, 256 bits)"}}, 0);
   ASSERT_EQ(s.gpus.size(), 4u);
   EXPECT_EQ(s.gpus[0], (DeviceLine{"Radeon RX 7900 XTX", "24 GB", "AMD Radeon RX 7900 XTX", DeviceStatus::measured()}));
   EXPECT_EQ(s.gpus[1], (DeviceLine{"GeForce RTX 4070", "12 GB", std::nullopt,
                                    DeviceStatus::not_measured("Vulkan does not report this card")}));
-  EXPECT_EQ(s.gpus[2],
-            (DeviceLine{"Basic Display Adapter", std::nullopt, std::nullopt, DeviceStatus::not_measured("virtual adapter")}));
+  EXPECT_EQ(s.gpus[2], (DeviceLine{"Basic Display Adapter", std::nullopt, std::nullopt,
+                                   DeviceStatus::not_measured("virtual adapter")}));
   EXPECT_EQ(s.gpus[3], (DeviceLine{"llvmpipe (LLVM 15.0.6, 256 bits)", std::nullopt, "llvmpipe (LLVM 15.0.6, 256 bits)",
                                    DeviceStatus::measured()}));
   EXPECT_EQ(s.card_count, 2u);
 }
 
 TEST(HardwareSummary, TwoNamesOfOneModelTieTwoCards) {
-  const HardwareSummary s = build_hardware_summary(run_with({card("GeForce RTX 4090"), card("GeForce RTX 4090")}),
-                                                   CardList{"vulkan", {"NVIDIA GeForce RTX 4090", "NVIDIA GeForce RTX 4090"}}, 0);
+  const HardwareSummary s =
+      build_hardware_summary(run_with({card("GeForce RTX 4090"), card("GeForce RTX 4090")}),
+                             CardList{"vulkan", {"NVIDIA GeForce RTX 4090", "NVIDIA GeForce RTX 4090"}}, 0);
   ASSERT_EQ(s.gpus.size(), 2u);
   EXPECT_EQ(s.gpus[0].status, DeviceStatus::measured());
   EXPECT_EQ(s.gpus[1].status, DeviceStatus::measured());
@@ -198,7 +200,7 @@ TEST(HardwareSummary, DrivesNamedAsTheStoragePartReportsThem) {
   Storage no_model = mounted("/srv/", "", false, 3);
   no_model.model.reset();
   const quorvalen::Run run = run_with({}, {mounted("/", "Samsung SSD 990 PRO 2TB", true, 0), unmounted,
-                                mounted("/home", "WDC WD40EFRX", false, 1), no_model});
+                                           mounted("/home", "WDC WD40EFRX", false, 1), no_model});
   const HardwareSummary s = build_hardware_summary(run, std::nullopt, 0);
   ASSERT_EQ(s.drives.size(), 4u);
   EXPECT_EQ(s.drives[0], (DeviceLine{"/ Samsung SSD 990 PRO 2TB", "1.9 TB \u00b7 NVMe", "/ Samsung SSD 990 PRO 2TB",
@@ -219,9 +221,9 @@ TEST(HardwareSummary, DrivesNamedAsTheStoragePartReportsThem) {
 TEST(HardwareSummary, EstimateGrowsWithCardsAndDrives) {
   HardwareSummary s = build_hardware_summary(run_with({card("A")}, {mounted("/", "D", true, 0)}), std::nullopt, 0);
   EXPECT_EQ(s.estimate_s, 240);
-  s = build_hardware_summary(run_with({card("A"), card("B"), card("C")},
-                                      {mounted("/", "D", true, 0), mounted("/home", "E", false, 1)}),
-                             std::nullopt, 0);
+  s = build_hardware_summary(
+      run_with({card("A"), card("B"), card("C")}, {mounted("/", "D", true, 0), mounted("/home", "E", false, 1)}),
+      std::nullopt, 0);
   EXPECT_EQ(s.estimate_s, 384);
   s = build_hardware_summary(run_with({}), std::nullopt, 0);
   EXPECT_EQ(s.drive_count, 1u);

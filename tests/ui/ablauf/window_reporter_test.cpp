@@ -30,7 +30,8 @@ TEST(ToUiMessage, CopiesEveryKindAndDropsBrokenPreviews) {
   EXPECT_EQ(begins.index, 2u);
   EXPECT_EQ(begins.total, 3u);
   EXPECT_EQ(begins.steps, 5u);
-  EXPECT_EQ(std::get<step_update::StepStarted>(step(StepStarted{PANEL_GRAPHICS, "gpu_fp32_fma"})).step_id, "gpu_fp32_fma");
+  EXPECT_EQ(std::get<step_update::StepStarted>(step(StepStarted{PANEL_GRAPHICS, "gpu_fp32_fma"})).step_id,
+            "gpu_fp32_fma");
   EXPECT_EQ(std::get<step_update::SectionStatus>(step(PanelStatus{PANEL_GRAPHICS, PANEL_SKIPPED})).state,
             PanelState::Skipped);
 

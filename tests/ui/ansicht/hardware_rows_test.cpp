@@ -32,10 +32,8 @@ TEST(HardwareRows, WholeListWithoutMemoryAndBoard) {
   summary.gpus = {line("Card", DeviceStatus::measured())};
   summary.drives = {line("/ Disk", DeviceStatus::measured())};
   const std::vector<HardwareRow> expected = {item("CPU", "Processor", MeasureBadge::Hidden, "4 cores, 8 threads"),
-                                             HardwareGap{},
-                                             item("Card", "Graphics", MeasureBadge::Measured),
-                                             HardwareGap{},
-                                             item("/ Disk", "Drive", MeasureBadge::Measured)};
+                                             HardwareGap{}, item("Card", "Graphics", MeasureBadge::Measured),
+                                             HardwareGap{}, item("/ Disk", "Drive", MeasureBadge::Measured)};
   EXPECT_EQ(build_hardware_rows(summary, 1), expected);
 
   summary.gpus.clear();
@@ -46,9 +44,10 @@ TEST(HardwareRows, WholeListWithoutMemoryAndBoard) {
 }
 
 TEST(HardwareRows, ReasonsAsNotesUnderTheirItemsOrSharedAtTheEnd) {
-  EXPECT_EQ(device_rows({line("A", DeviceStatus::measured()), line("B", DeviceStatus::not_measured("virtual adapter"))}),
-            (std::vector<HardwareRow>{item("A", "Graphics", MeasureBadge::Measured),
-                                      item("B", std::nullopt, MeasureBadge::NotMeasured), note("Virtual adapter.")}));
+  EXPECT_EQ(
+      device_rows({line("A", DeviceStatus::measured()), line("B", DeviceStatus::not_measured("virtual adapter"))}),
+      (std::vector<HardwareRow>{item("A", "Graphics", MeasureBadge::Measured),
+                                item("B", std::nullopt, MeasureBadge::NotMeasured), note("Virtual adapter.")}));
   EXPECT_EQ(device_rows({line("A", DeviceStatus::not_measured("virtual adapter")),
                          line("B", DeviceStatus::not_measured("virtual adapter"))}),
             (std::vector<HardwareRow>{item("A", "Graphics", MeasureBadge::NotMeasured),
@@ -84,11 +83,8 @@ TEST(HardwareRows, CaptionOfOneOrMoreDrives) {
 }
 
 TEST(AsSentence, CapitalAndFullStop) {
-  const std::pair<const char*, const char*> cases[] = {{"no drive letter", "No drive letter."},
-                                                       {"Done.", "Done."},
-                                                       {"", "."},
-                                                       {"ßmall", "SSmall."},
-                                                       {"élan", "Élan."}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"no drive letter", "No drive letter."}, {"Done.", "Done."}, {"", "."}, {"ßmall", "SSmall."}, {"élan", "Élan."}};
   for (const auto& [text, sentence] : cases) EXPECT_EQ(as_sentence(text), sentence) << text;
   EXPECT_EQ(upper_case("Findings straße"), "FINDINGS STRASSE");
 }
@@ -116,9 +112,8 @@ TEST(FitHardwareRows, LargestSetThatFitsThenFewerDrives) {
   const auto drive_items = [](const std::vector<HardwareRow>& rows) {
     auto gap = std::find_if(rows.rbegin(), rows.rend(),
                             [](const HardwareRow& r) { return std::holds_alternative<HardwareGap>(r); });
-    return static_cast<std::uint64_t>(std::count_if(rows.rbegin(), gap, [](const HardwareRow& r) {
-      return std::holds_alternative<HardwareItem>(r);
-    }));
+    return static_cast<std::uint64_t>(std::count_if(
+        rows.rbegin(), gap, [](const HardwareRow& r) { return std::holds_alternative<HardwareItem>(r); }));
   };
   const std::uint64_t shown = drive_items(fitted.rows);
   EXPECT_GT(total({build_hardware_rows(summary, shown + 1), METRIC_SET_C}), 200);

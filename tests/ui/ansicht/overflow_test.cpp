@@ -129,8 +129,10 @@ TEST(Overflow, LongNamesKeepClearOfTheStatusTexts) {
     const float status_right = 800 - 46 - bar_width - 14;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const float z = 218 + 6 + 30 * static_cast<float>(i);
-      const float status_left = status_right - text_width_of(p, FontStyle::Sans, 12.5f, row_status_text(rows[i].status).first);
-      EXPECT_EQ(stray_pixels(canvas, scale, {status_left - 15, z - 1, 14, 20}, PANEL), 0) << rows[i].title << " at " << scale;
+      const float status_left =
+          status_right - text_width_of(p, FontStyle::Sans, 12.5f, row_status_text(rows[i].status).first);
+      EXPECT_EQ(stray_pixels(canvas, scale, {status_left - 15, z - 1, 14, 20}, PANEL), 0)
+          << rows[i].title << " at " << scale;
     }
   }
 }

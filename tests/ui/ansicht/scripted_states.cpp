@@ -19,26 +19,19 @@ UiMessage started(const char* id, Section section) { return step(step_update::St
 
 // The processor part from its first to its last step.
 std::vector<UiMessage> processor_part() {
-  return {message::PartStarted{Section::Processor},
-          step(step_update::SectionSize{14, Section::Processor}),
-          step(step_update::SectionSize{3, Section::Memory}),
-          started("vorpruefung", Section::Processor),
-          started("cpu_int_scalar_1t", Section::Processor),
-          started("cpu_int_scalar_nt", Section::Processor),
-          started("cpu_fp_simd_1t", Section::Processor),
-          started("cpu_mem_bw_nt", Section::Memory),
-          started("cpu_mem_lat_1t", Section::Memory),
-          started("cpu_crypto_nt", Section::Processor),
-          started("skalierungskurve", Section::Processor),
-          message::PartFinished{Section::Processor}};
+  return {message::PartStarted{Section::Processor},           step(step_update::SectionSize{14, Section::Processor}),
+          step(step_update::SectionSize{3, Section::Memory}), started("vorpruefung", Section::Processor),
+          started("cpu_int_scalar_1t", Section::Processor),   started("cpu_int_scalar_nt", Section::Processor),
+          started("cpu_fp_simd_1t", Section::Processor),      started("cpu_mem_bw_nt", Section::Memory),
+          started("cpu_mem_lat_1t", Section::Memory),         started("cpu_crypto_nt", Section::Processor),
+          started("skalierungskurve", Section::Processor),    message::PartFinished{Section::Processor}};
 }
 
 // The first card's first three kernels.
 std::vector<UiMessage> graphics_begun() {
   return {message::PartStarted{Section::Graphics},
           step(step_update::SectionBegins{"AMD Radeon RX 7900 XTX", 1, 2, 8, Section::Graphics}),
-          started("gpu_fp32_fma", Section::Graphics),
-          started("gpu_mem_linear", Section::Graphics),
+          started("gpu_fp32_fma", Section::Graphics), started("gpu_mem_linear", Section::Graphics),
           started("gpu_mem_scattered", Section::Graphics)};
 }
 
@@ -185,8 +178,8 @@ void script_ready_long_names(WindowApp& app) {
   summary.cpu_name = "Intel(R) Xeon(R) w9-3495X Engineering Sample with an unusually long processor brand string";
   summary.cores_text = "56 cores, 112 threads";
   summary.board_text = "Supermicro X13SWA-TF Workstation Mainboard Revision 1.02 Extended ATX with remote management";
-  summary.gpus[0] = measured("NVIDIA RTX 6000 Ada Generation Professional Graphics Accelerator for Workstations", "48 GB",
-                             "NVIDIA RTX 6000 Ada Generation");
+  summary.gpus[0] = measured("NVIDIA RTX 6000 Ada Generation Professional Graphics Accelerator for Workstations",
+                             "48 GB", "NVIDIA RTX 6000 Ada Generation");
   summary.gpus[1].status = DeviceStatus::not_measured("Vulkan does not report this card");
   summary.drives[0] = measured("/ Samsung SSD 990 PRO with Heatsink 4TB Firmware 4B2QJXD7 NVMe Express Drive",
                                "3.7 TB · NVMe", "/ Samsung SSD 990 PRO with Heatsink 4TB");
@@ -196,10 +189,10 @@ void script_ready_long_names(WindowApp& app) {
 
 void script_ready_many_rows(WindowApp& app) {
   HardwareSummary summary = sample_summary();
-  summary.gpus.push_back({"Microsoft Basic Render Driver", std::nullopt, std::nullopt,
-                          DeviceStatus::not_measured("virtual adapter")});
-  summary.gpus.push_back({"Virtual Display Adapter", std::nullopt, std::nullopt,
-                          DeviceStatus::not_measured("virtual adapter")});
+  summary.gpus.push_back(
+      {"Microsoft Basic Render Driver", std::nullopt, std::nullopt, DeviceStatus::not_measured("virtual adapter")});
+  summary.gpus.push_back(
+      {"Virtual Display Adapter", std::nullopt, std::nullopt, DeviceStatus::not_measured("virtual adapter")});
   summary.drives.clear();
   for (int i = 1; i <= 9; ++i) {
     const std::string name = "/mnt/disk" + std::to_string(i) + " Seagate IronWolf Pro ST16000NT001";

@@ -22,7 +22,9 @@ struct Frame {
 
 // Draws the state into a window of w × h logical units.
 Frame render(WindowApp& app, float w, float h, float scale = 1, ControlId hovered = ControlId::None) {
-  Frame f{Leinwand(static_cast<std::uint32_t>(std::lround(w * scale)), static_cast<std::uint32_t>(std::lround(h * scale))), {}};
+  Frame f{
+      Leinwand(static_cast<std::uint32_t>(std::lround(w * scale)), static_cast<std::uint32_t>(std::lround(h * scale))),
+      {}};
   f.out = draw_view(f.canvas, app.fonts, app, scale, hovered);
   return f;
 }
@@ -40,9 +42,11 @@ TEST(Formats, ElapsedEstimateAndRate) {
   const std::pair<double, const char*> elapsed[] = {
       {59.9, "0:59"}, {60, "1:00"}, {-3, "0:00"}, {3725.9, "62:05"}, {std::nan(""), "0:00"}};
   for (const auto& [seconds, text] : elapsed) EXPECT_EQ(format_elapsed(seconds), text) << seconds;
-  const std::pair<double, std::uint32_t> minutes[] = {{0, 1}, {30, 1}, {61, 2}, {-100, 1}, {std::nan(""), 1}, {1e12, 4294967295u}};
+  const std::pair<double, std::uint32_t> minutes[] = {{0, 1},    {30, 1},           {61, 2},
+                                                      {-100, 1}, {std::nan(""), 1}, {1e12, 4294967295u}};
   for (const auto& [seconds, m] : minutes) EXPECT_EQ(estimate_minutes(seconds), m) << seconds;
-  const std::pair<float, const char*> rates[] = {{7.46f, "7.5"}, {9.96f, "10.0"}, {10.4f, "10"}, {59.7f, "60"}, {0, "0.0"}};
+  const std::pair<float, const char*> rates[] = {
+      {7.46f, "7.5"}, {9.96f, "10.0"}, {10.4f, "10"}, {59.7f, "60"}, {0, "0.0"}};
   for (const auto& [fps, text] : rates) EXPECT_EQ(format_rate(fps), text) << fps;
   EXPECT_EQ(view_scale(0.25f), 0.5f);
   EXPECT_EQ(view_scale(std::nanf("")), 0.5f);
@@ -61,7 +65,8 @@ TEST(Footer, ButtonsFromTheRightEdge) {
     EXPECT_FLOAT_EQ(start.x + start.w, 772 * scale);
     EXPECT_FLOAT_EQ(start.y, 544 * scale);
     EXPECT_FLOAT_EQ(start.h, 40 * scale);
-    EXPECT_NEAR(start.w, (36 + text_width(app.fonts, FontStyle::SansBold, 14 * scale, 0, "Start measurement") / scale) * scale,
+    EXPECT_NEAR(start.w,
+                (36 + text_width(app.fonts, FontStyle::SansBold, 14 * scale, 0, "Start measurement") / scale) * scale,
                 1e-3);
 
     apply_ui_message(app, message::Sent{SentInfo{}}, T0);
@@ -78,8 +83,8 @@ TEST(Footer, ButtonsFromTheRightEdge) {
     const HitRect& open = only(f.out, ControlId::OpenResultPage);
     const HitRect& close = only(f.out, ControlId::Close);
     EXPECT_FLOAT_EQ(open.x + open.w, 772 * scale);
-    EXPECT_NEAR(open.w / scale, 36 + 22 + text_width(app.fonts, FontStyle::SansBold, 14 * scale, 0, "Open result page") / scale,
-                1e-3);
+    EXPECT_NEAR(open.w / scale,
+                36 + 22 + text_width(app.fonts, FontStyle::SansBold, 14 * scale, 0, "Open result page") / scale, 1e-3);
     EXPECT_NEAR(close.x + close.w, open.x - 12 * scale, 1e-3);
   }
 }
@@ -106,7 +111,8 @@ TEST(ReadyScreen, ScenesSwitchBelowTheNotices) {
       const HitRect& toggle = f.out.hit_rects[0];
       EXPECT_EQ(toggle.id, ControlId::ToggleScenes);
       const float label = text_width(app.fonts, FontStyle::Sans, 14 * 1.5f, 0, "Animated scenes") / 1.5f;
-      const float badge = text_width(app.fonts, FontStyle::SansBold, 9.5f * 1.5f, 0.9f * 1.5f, off ? "OFF" : "ON") / 1.5f + 12;
+      const float badge =
+          text_width(app.fonts, FontStyle::SansBold, 9.5f * 1.5f, 0.9f * 1.5f, off ? "OFF" : "ON") / 1.5f + 12;
       EXPECT_FLOAT_EQ(toggle.x, 24 * 1.5f);
       EXPECT_FLOAT_EQ(toggle.y, (y0 - 3) * 1.5f) << pending;
       EXPECT_NEAR(toggle.w, (label + badge + 62) * 1.5f, 1e-3);
@@ -149,8 +155,9 @@ TEST(Dialogs, BoxSizeAndPlace) {
 TEST(Dialogs, TheBodyThatWrapsIsTheOneMeasured) {
   WindowApp app = new_window_app();
   const float body_width = 244 - 48;
-  EXPECT_EQ(layout_text(app.fonts, FontStyle::Sans, 14, "Without an answer the run continues in 30 s.", body_width).size(),
-            2u);
+  EXPECT_EQ(
+      layout_text(app.fonts, FontStyle::Sans, 14, "Without an answer the run continues in 30 s.", body_width).size(),
+      2u);
 }
 
 TEST(SceneRunning, StopButtonAndSceneArea) {

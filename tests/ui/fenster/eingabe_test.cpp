@@ -84,13 +84,11 @@ TEST(HitTest, TheLastRectangleThatHoldsThePointWins) {
     ControlId expected;
   };
   const Case cases[] = {
-      {10, 10, ControlId::Start},     // left and top edges belong to the rectangle
-      {109.9f, 49.9f, ControlId::Close},  // the later one, where both hold the point
-      {30, 30, ControlId::Start},
-      {110, 15, ControlId::None},     // right edge of Start is outside, Close starts lower
-      {9.9f, 30, ControlId::None},
-      {149, 59, ControlId::Close},
-      {150, 59, ControlId::None},
+      {10, 10, ControlId::Start},                                     // left and top edges belong to the rectangle
+      {109.9f, 49.9f, ControlId::Close},                              // the later one, where both hold the point
+      {30, 30, ControlId::Start},        {110, 15, ControlId::None},  // right edge of Start is outside, Close starts
+                                                                      // lower
+      {9.9f, 30, ControlId::None},       {149, 59, ControlId::Close}, {150, 59, ControlId::None},
   };
   for (const Case& c : cases) EXPECT_EQ(hit_test(rects, c.x, c.y), c.expected) << c.x << "," << c.y;
   EXPECT_EQ(hit_test({}, 0, 0), ControlId::None);
@@ -167,10 +165,12 @@ TEST_F(Input, KeysReachOnlyTheControlsTheScreenDraws) {
        0,
        std::nullopt,
        {"https://q.example/r/R#key=K"}},
+      // clang-format off
       {"Enter on NotSent closes with its code", {hardware(), not_sent(0)}, Key::Enter, Screen::NotSent,
        DialogKind::None, 0, 0},
       {"Enter on Stopped closes with 3", {hardware(), measuring(), message::Stopped{}}, Key::Enter, Screen::Stopped,
        DialogKind::None, 0, 3},
+      // clang-format on
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);

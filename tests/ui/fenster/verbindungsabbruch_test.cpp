@@ -73,7 +73,8 @@ class DisplayLossHandler : public ::testing::Test {
   std::string guard_heard() {
     std::string heard;
     char buffer[256];
-    for (ssize_t n; (n = ::read(guard_[0], buffer, sizeof buffer)) > 0;) heard.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(guard_[0], buffer, sizeof buffer)) > 0;)
+      heard.append(buffer, static_cast<std::size_t>(n));
     return heard;
   }
 
@@ -89,10 +90,7 @@ TEST_F(DisplayLossHandler, EndsTheProcessAsAHangUpWhicheverThreadMeetsIt) {
   };
   const Case cases[] = {
       {"nobody catches a hang-up: the process leaves as an interrupt that cannot wait",
-       [](Display* d) {
-         std::thread([d] { XSync(d, False); }).join();
-       },
-       129},
+       [](Display* d) { std::thread([d] { XSync(d, False); }).join(); }, 129},
       {"another handler took the process-wide place and returned: the connection's own handler",
        [](Display* d) {
          watch_display_connection(d);

@@ -4,8 +4,8 @@
 
 #include <signal.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -16,9 +16,9 @@
 #include "png_writer.h"
 #include "screens.h"
 #include "szenen/register/szenen_register.h"
+#include "szenen_anzeige/xvfb_server.h"
 #include "ui/ansicht/palette.h"
 #include "ui/fenster/szenen_kind.h"
-#include "szenen_anzeige/xvfb_server.h"
 #include "upload/fake_server.h"
 #include "window_program.h"
 #include "x_client.h"
@@ -63,7 +63,7 @@ class WindowRun : public ::testing::Test {
     if (with_display) s.env["DISPLAY"] = xvfb_->display();
     for (auto& [name, value] : extra) s.env[name] = value;
     s.unset = {"QUORVALEN_RUNS", "QUORVALEN_TEST_SOFTWARE_GPU", "QUORVALEN_MODUS_ZEIGEN", "XDG_RUNTIME_DIR",
-               "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY"};
+               "XDG_DATA_HOME",  "XDG_CURRENT_DESKTOP",         "DESKTOP_SESSION",        "WAYLAND_DISPLAY"};
     if (!with_display) s.unset.push_back("DISPLAY");
     s.terminal = terminal;
     program_ = std::make_unique<WindowProgram>(s);
@@ -110,8 +110,8 @@ class WindowRun : public ::testing::Test {
   }
 
   // Waits until the window shows the screen the messages lead to; `each` runs on every look.
-  bool wait_for_screen(std::vector<UiMessage> messages, std::chrono::milliseconds limit,
-                       const std::function<void()>& each = [] {}) {
+  bool wait_for_screen(
+      std::vector<UiMessage> messages, std::chrono::milliseconds limit, const std::function<void()>& each = [] {}) {
     const test_support::ReferenceFrame expected = reference(std::move(messages));
     const Clock::time_point deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
@@ -174,7 +174,8 @@ class WindowRun : public ::testing::Test {
     EXPECT_TRUE(e2e::test_folders_of(program_->pid(), drive_test_places()).empty()) << "a drive test folder stayed";
     EXPECT_FALSE(fs::exists(private_temp_folder()) && fs::is_empty(private_temp_folder()))
         << "the empty private temporary folder stayed";
-    for (const fs::path& folder : empty_folders_in(store())) ADD_FAILURE() << "an empty store folder stayed: " << folder;
+    for (const fs::path& folder : empty_folders_in(store()))
+      ADD_FAILURE() << "an empty store folder stayed: " << folder;
   }
 
   fs::path private_temp_folder() const { return home_ / "tmp" / ("quorvalen-" + std::to_string(getuid())); }
@@ -196,7 +197,8 @@ class WindowRun : public ::testing::Test {
     for (const Clock::time_point limit = Clock::now() + 400s; !writing && Clock::now() < limit;) {
       writing = !e2e::test_folders_of(program_->pid(), drive_test_places()).empty();
       if (!writing) {
-        if (auto code = program_->wait_for_exit(0ms)) FAIL() << "the program ended with " << *code << " before it measured a drive";
+        if (auto code = program_->wait_for_exit(0ms))
+          FAIL() << "the program ended with " << *code << " before it measured a drive";
         std::this_thread::sleep_for(20ms);
       }
     }
@@ -204,9 +206,7 @@ class WindowRun : public ::testing::Test {
   }
 
   // Where the run's drive test folders go: the root's drive, and the private temporary folder.
-  std::vector<fs::path> drive_test_places() const {
-    return {"/", private_temp_folder()};
-  }
+  std::vector<fs::path> drive_test_places() const { return {"/", private_temp_folder()}; }
 
   // What the window shows now, kept in the artefact folder to be looked at.
   void keep(const std::string& name) {
@@ -332,7 +332,8 @@ TEST_F(WindowRun, EnterMeasuresSavesSendsAndTheResultPageOpens) {
   sent.result_url = server.base() + "/r/" + run_id;
   sent.run_id = run_id;
   sent.browser_opened = 1;
-  EXPECT_TRUE(test_support::same_region(shown(), reference({ready(), message::Sent{sent}}).canvas, 72, SENT_TEXT_BOTTOM))
+  EXPECT_TRUE(
+      test_support::same_region(shown(), reference({ready(), message::Sent{sent}}).canvas, 72, SENT_TEXT_BOTTOM))
       << "the Sent screen does not name the run's address";
 
   press("Return");  // opens the page once more
@@ -425,7 +426,8 @@ TEST_F(WindowRun, TheScenesDrawIntoTheChildWindowAndEnterTheRun) {
   for (const JsonValue& drop : cards[0].find("dropped")->as_array()) accounted.insert(drop.find("scene")->as_string());
   EXPECT_EQ(accounted, (std::set<std::string>{"burnout", "pitstop", "chicane", "finish", "jet"}));
   bool gravel = false;
-  for (const JsonValue& physics : scenes->find("cpu")->as_array()) gravel |= physics.find("id")->as_string() == "scene_gravel_cpu";
+  for (const JsonValue& physics : scenes->find("cpu")->as_array())
+    gravel |= physics.find("id")->as_string() == "scene_gravel_cpu";
   EXPECT_TRUE(gravel);
   // The scenes handed the child window one picture after another.
   EXPECT_GE(pictures.size(), 2u) << "the pictures in the child window did not change (" << measured_passes
@@ -464,8 +466,8 @@ TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
       under_this_title.clear();
       first_look = true;
     }
-    const std::vector<std::uint32_t> pixels = test_support::region(
-        picture, area.x, area.y, static_cast<int>(area.width), static_cast<int>(area.height));
+    const std::vector<std::uint32_t> pixels =
+        test_support::region(picture, area.x, area.y, static_cast<int>(area.width), static_cast<int>(area.height));
     if (pixels.empty()) return;
     const std::string name = "title_" + std::to_string(titles) + (first_look ? "_first" : "");
     if (one_colour(pixels)) {
@@ -501,7 +503,8 @@ TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
     }
     std::this_thread::sleep_for(100ms);
   }
-  ASSERT_GE(titles, 4) << "the run did not reach its fourth scene" << (ended ? ", it ended with " + std::to_string(*ended) : "");
+  ASSERT_GE(titles, 4) << "the run did not reach its fourth scene"
+                       << (ended ? ", it ended with " + std::to_string(*ended) : "");
   EXPECT_EQ(stale, 0) << "a scene's title stood over an earlier scene's picture";
   EXPECT_EQ(wrong_colour, 0) << "the scene area showed one colour that is not its own";
   EXPECT_GE(first_looks_in_colour, 1) << "no scene showed the scene area's colour before its first frame";
@@ -644,7 +647,8 @@ TEST_F(WindowRun, ClosedWhileSendingLeavesTheRunAndNoEmptyFolder) {
   }
   ASSERT_TRUE(sending) << "the run was not sent";
   x_->request_close(window_);
-  const test_support::ReferenceFrame asking = reference({ready(), message::Findings{}}, Dialog{DialogKind::ConfirmClose});
+  const test_support::ReferenceFrame asking =
+      reference({ready(), message::Findings{}}, Dialog{DialogKind::ConfirmClose});
   ASSERT_TRUE(wait_for_control(asking, ControlId::CloseWhileSending)) << "the close was not asked for";
   click(asking, ControlId::CloseWhileSending);
   EXPECT_TRUE(program_->wait_for_exit(30s)) << "the window did not close";
@@ -684,7 +688,7 @@ TEST_F(WindowRun, WithoutADisplayTheConsoleRunsWithoutAWordAboutTheWindow) {
 
 TEST_F(WindowRun, ADisplayThatCannotBeOpenedIsSaidAndReported) {
   const std::vector<std::pair<std::map<std::string, std::string>, bool>> named_but_unusable = {
-      {{{"DISPLAY", xvfb_->display() + ".7"}}, true},              // the server has no such screen
+      {{{"DISPLAY", xvfb_->display() + ".7"}}, true},            // the server has no such screen
       {{{"WAYLAND_DISPLAY", "wayland-quorvalen-test"}}, false},  // a desktop the window cannot use
   };
   for (const auto& [env, with_display] : named_but_unusable) {

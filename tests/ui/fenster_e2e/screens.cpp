@@ -38,7 +38,8 @@ bool same_title_band(const Leinwand& shown, const Leinwand& reference) {
 bool same_control(const Leinwand& shown, const ReferenceFrame& reference, ui::ControlId id) {
   for (const ui::HitRect& r : reference.hit_rects) {
     if (r.id != id) continue;
-    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.w), h = static_cast<int>(r.h);
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y), w = static_cast<int>(r.w),
+              h = static_cast<int>(r.h);
     return shown.width == reference.canvas.width && !region(shown, x, y, w, h).empty() &&
            region(shown, x, y, w, h) == region(reference.canvas, x, y, w, h);
   }
@@ -56,7 +57,8 @@ std::vector<std::uint32_t> region(const Leinwand& picture, int x, int y, int wid
   std::vector<std::uint32_t> pixels;
   for (int row = y; row < y + height && row < static_cast<int>(picture.height); ++row) {
     for (int column = x; column < x + width && column < static_cast<int>(picture.width); ++column) {
-      pixels.push_back(picture.pixels[static_cast<std::size_t>(row) * picture.width + static_cast<std::size_t>(column)]);
+      pixels.push_back(
+          picture.pixels[static_cast<std::size_t>(row) * picture.width + static_cast<std::size_t>(column)]);
     }
   }
   return pixels;

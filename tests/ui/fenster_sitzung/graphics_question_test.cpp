@@ -93,7 +93,8 @@ TEST(GraphicsQuestionInTheWindow, CountsDownOnTheClockAndTheRunGoesOnByItself) {
   std::vector<Look> looks;
   const auto watch = [&](test_support::XClient& x, std::uint64_t window) {
     std::optional<Leinwand> picture = x.grab(window);
-    for (const Clock::time_point limit = Clock::now() + 30s; (!picture || picture->width == 0) && Clock::now() < limit;) {
+    for (const Clock::time_point limit = Clock::now() + 30s;
+         (!picture || picture->width == 0) && Clock::now() < limit;) {
       std::this_thread::sleep_for(100ms);
       picture = x.grab(window);
     }
@@ -148,8 +149,7 @@ TEST(GraphicsQuestionInTheWindow, CountsDownOnTheClockAndTheRunGoesOnByItself) {
     x.request_close(*window);
   });
 
-  FensterSitzung session(std::move(fonts).wert(), std::move(answers.sender), **loop,
-                         std::make_shared<SzenenSitzung>());
+  FensterSitzung session(std::move(fonts).wert(), std::move(answers.sender), **loop, std::make_shared<SzenenSitzung>());
   const int code = session.run();
   run.join();
   eyes.join();

@@ -37,12 +37,9 @@ TEST(FillRect, EdgesRoundToWholePixels) {
     std::uint32_t first_column, end_column;  // filled columns of row 0
   };
   const Case cases[] = {
-      {{10.5f, 0, 1, 1}, 11, 12},  // 10.5 rounds to 11, 11.5 to 12
-      {{-5, 0, 10, 1}, 0, 5},
-      {{3, 0, -2, 1}, 0, 0},  // negative width
-      {{18, 0, 100, 1}, 18, 20},
-      {{NAN, 0, 4, 1}, 0, 0},
-      {{-INFINITY, 0, INFINITY, 1}, 0, 0},
+      {{10.5f, 0, 1, 1}, 11, 12},                         // 10.5 rounds to 11, 11.5 to 12
+      {{-5, 0, 10, 1}, 0, 5},     {{3, 0, -2, 1}, 0, 0},  // negative width
+      {{18, 0, 100, 1}, 18, 20},  {{NAN, 0, 4, 1}, 0, 0}, {{-INFINITY, 0, INFINITY, 1}, 0, 0},
   };
   for (const Case& c : cases) {
     Leinwand canvas = black_canvas(20, 2);
@@ -64,8 +61,7 @@ TEST(BlendPixel, BlendsOnTheStoredChannels) {
   const Case cases[] = {
       {0x000000, WHITE, 0.5f, 0x808080},         // 127.5 rounds to 128
       {0x000000, 0x12345678, 1.0f, 0x12345678},  // full coverage writes the word as given
-      {0x102030, WHITE, 0.0f, 0x102030},
-      {0x102030, WHITE, -1.0f, 0x102030},
+      {0x102030, WHITE, 0.0f, 0x102030},        {0x102030, WHITE, -1.0f, 0x102030},
       {0xFF0000, 0x0000FF, 0.25f, 0xBF0040},
   };
   for (const Case& c : cases) {

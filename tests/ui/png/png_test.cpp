@@ -24,8 +24,9 @@ std::string chunk(const std::string& type, const std::string& body) {
 }
 
 std::string ihdr(std::uint32_t w, std::uint32_t h, int depth = 8, int colour = 6, int interlace = 0) {
-  return chunk("IHDR", be32(w) + be32(h) + std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0,
-                                                       static_cast<char>(interlace)});
+  return chunk(
+      "IHDR", be32(w) + be32(h) +
+                  std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0, static_cast<char>(interlace)});
 }
 
 std::string zlib(const std::string& raw) {
@@ -105,7 +106,9 @@ TEST(DecodePng, ReadsWhatTheChunksSay) {
   // RGB gains an opaque alpha.
   const Ergebnis<PngBild> rgb = decode_png(png(ihdr(2, 1, 8, 2), std::string("\0", 1) + "abcdef"));
   ASSERT_TRUE(rgb.ok()) << rgb.fehler();
-  EXPECT_EQ(std::string(rgb->pixels.begin(), rgb->pixels.end()), "abc\xff" "def\xff");
+  EXPECT_EQ(std::string(rgb->pixels.begin(), rgb->pixels.end()),
+            "abc\xff"
+            "def\xff");
 }
 
 TEST(UnfilterPngRows, FiveFiltersWrapModulo256) {
@@ -114,12 +117,10 @@ TEST(UnfilterPngRows, FiveFiltersWrapModulo256) {
     std::vector<std::uint8_t> row, previous, expected;
   };
   const Case cases[] = {
-      {0, {10, 20}, {5, 7}, {10, 20}},
-      {1, {10, 20}, {5, 7}, {10, 30}},
-      {2, {10, 20}, {5, 7}, {15, 27}},
-      {3, {10, 20}, {5, 7}, {12, 29}},     // (0 + 5) / 2, then (12 + 7) / 2
-      {4, {10, 20}, {5, 7}, {15, 35}},     // up first (only it matches), then left
-      {1, {200, 100}, {0, 0}, {200, 44}},  // 300 wraps
+      {0, {10, 20}, {5, 7}, {10, 20}},    {1, {10, 20}, {5, 7}, {10, 30}},
+      {2, {10, 20}, {5, 7}, {15, 27}},    {3, {10, 20}, {5, 7}, {12, 29}},  // (0 + 5) / 2, then (12 + 7) / 2
+      {4, {10, 20}, {5, 7}, {15, 35}},                                      // up first (only it matches), then left
+      {1, {200, 100}, {0, 0}, {200, 44}},                                   // 300 wraps
       {3, {0, 0}, {250, 0}, {125, 62}},    // the average is taken on 9 bits: (125 + 0) / 2
       {3, {10, 200}, {0, 250}, {10, 74}},  // (10 + 250) / 2 = 130, 200 + 130 wraps to 74
       {4, {1, 1}, {9, 4}, {10, 5}},        // p = 10 + 4 - 9 = 5: |p - up| = 1 wins
@@ -140,7 +141,8 @@ TEST(DecodePng, EmbeddedPicturesMatchLibpng) {
     const char* path;
     std::uint32_t width, height;
   };
-  for (const Case& c : {Case{"images/logo.png", 1234, 547}, {"images/icon_32.png", 32, 32}, {"images/icon_48.png", 48, 48}}) {
+  for (const Case& c :
+       {Case{"images/logo.png", 1234, 547}, {"images/icon_32.png", 32, 32}, {"images/icon_48.png", 48, 48}}) {
     const std::optional<std::string_view> bytes = embedded_file(c.path);
     ASSERT_TRUE(bytes) << c.path;
     const Ergebnis<PngBild> ours = decode_png(*bytes);

@@ -57,7 +57,7 @@ TEST_F(FontFolders, FindsFilesByNameInAnyCaseDownToFourLevels) {
   const fs::path direct = touch("sys/segoeui.ttf");
   const fs::path capitals = touch("sys/ARIAL.TTF");
   const fs::path deep = touch("sys/a/b/c/d/cour.ttf");
-  touch("sys/a/b/c/d/e/consola.ttf");  // five levels below: out of reach
+  touch("sys/a/b/c/d/e/consola.ttf");                 // five levels below: out of reach
   fs::create_directories(root_ / "sys/arialbd.ttf");  // a folder is never the file
   const fs::path upper_first = touch("sys/B/Roboto-Medium.ttf");
   touch("sys/a/Roboto-Medium.ttf");
@@ -129,7 +129,8 @@ TEST_F(FontFolders, MissingFacesNameTheFamiliesAndFoldersSearched) {
   place("sys/arial.ttf", "DejaVuSans.ttf");
   EXPECT_EQ(load_ui_fonts_from({sys}).fehler(),
             "keine Festbreitenschrift gefunden: Cascadia Mono, Consolas, Liberation Mono, Courier New oder "
-            "DejaVu Sans Mono" + in_sys);
+            "DejaVu Sans Mono" +
+                in_sys);
   place("sys/cour.ttf", "DejaVuSansMono.ttf");
   EXPECT_TRUE(load_ui_fonts_from({sys}).ok());
   EXPECT_EQ(load_ui_fonts_from({}).fehler(), "keine Textschrift gefunden: Segoe UI, Roboto, Arial oder DejaVu Sans");
@@ -140,7 +141,8 @@ TEST_F(FontFolders, TheHomeFolderIsWrittenAsTildeInTheError) {
   const std::string saved = old_home ? old_home : "";
   ::setenv("HOME", (root_ / "home").c_str(), 1);
   const std::string message = load_ui_fonts_from({"/nowhere", root_ / "home/.local/share/fonts", root_ / "x"}).fehler();
-  if (old_home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  if (old_home) ::setenv("HOME", saved.c_str(), 1);
+  else ::unsetenv("HOME");
   EXPECT_TRUE(message.ends_with(" in /nowhere, ~/.local/share/fonts oder " + (root_ / "x").string())) << message;
 }
 
@@ -190,8 +192,10 @@ TEST(FontFolderList, SystemFoldersThenTheUsersOwn) {
   const std::string saved = old_home ? old_home : "";
   ::setenv("HOME", "/home/anna", 1);
   const std::vector<fs::path> folders = font_folders();
-  if (old_home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
-  EXPECT_EQ(folders, (std::vector<fs::path>{"/usr/share/fonts", "/usr/local/share/fonts", "/home/anna/.local/share/fonts"}));
+  if (old_home) ::setenv("HOME", saved.c_str(), 1);
+  else ::unsetenv("HOME");
+  EXPECT_EQ(folders,
+            (std::vector<fs::path>{"/usr/share/fonts", "/usr/local/share/fonts", "/home/anna/.local/share/fonts"}));
 }
 
 TEST(LoadUiFonts, FindsFacesInTheMachinesFontFolders) {

@@ -106,7 +106,7 @@ TEST(FitText, CutsBeforeTheEllipsis) {
     const char* expected;
   };
   const Case cases[] = {
-      {"Hello  ", width("Hello  "), "Hello  "},                        // an exact fit keeps trailing blanks
+      {"Hello  ", width("Hello  "), "Hello  "},  // an exact fit keeps trailing blanks
       {"Hello world", width("Hello wo\u2026"), "Hello wo\u2026"},
       {"Hello world", width("Hello wo\u2026") - 0.01f, "Hello w\u2026"},
       {"Hello world", width("Hello\u2026"), "Hello\u2026"},  // the blank before the cut is dropped

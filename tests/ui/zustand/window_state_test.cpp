@@ -60,7 +60,10 @@ std::vector<RunStep> run_until_graphics() {
   const Ids stop{ControlId::Stop};
   return {
       {"detecting", [](WindowApp&) {}, Screen::Detecting, {}},
-      {"hardware", send(message::Hardware{sample_summary()}), Screen::Ready, {ControlId::ToggleScenes, ControlId::Start},
+      {"hardware",
+       send(message::Hardware{sample_summary()}),
+       Screen::Ready,
+       {ControlId::ToggleScenes, ControlId::Start},
        [](const WindowApp& app) {
          EXPECT_EQ(panel(app, Section::Graphics).unit_count, 2u);
          EXPECT_EQ(panel(app, Section::Drive).unit_count, 2u);
@@ -100,12 +103,18 @@ std::vector<RunStep> run_until_graphics() {
          EXPECT_EQ(app.current_section, Section::None);
        }},
       {"graphics part starts", send(message::PartStarted{Section::Graphics}), Screen::Measuring, stop},
-      {"graphics question", send(message::AskGraphics{10, 30}), Screen::Measuring,
+      {"graphics question",
+       send(message::AskGraphics{10, 30}),
+       Screen::Measuring,
        {ControlId::Stop, ControlId::Continue, ControlId::SkipGraphics},
-       [](const WindowApp& app) { EXPECT_EQ(app.dialog, (Dialog{DialogKind::GraphicsQuestion, 10, 30})); }},
+       [](const WindowApp& app) {
+         EXPECT_EQ(app.dialog, (Dialog{DialogKind::GraphicsQuestion, 10, 30}));
+       }},
       {"question times out", send(message::WithdrawQuestion{}), Screen::Measuring, stop,
        [](const WindowApp& app) { EXPECT_EQ(app.dialog.kind, DialogKind::None); }},
-      {"asked again", send(message::AskGraphics{12, 30}), Screen::Measuring,
+      {"asked again",
+       send(message::AskGraphics{12, 30}),
+       Screen::Measuring,
        {ControlId::Stop, ControlId::Continue, ControlId::SkipGraphics}},
       // The window closes the dialog itself when Continue is clicked.
       {"answered", [](WindowApp& app) { app.dialog = {}; }, Screen::Measuring, stop},
@@ -195,23 +204,35 @@ std::vector<RunStep> scenes_and_rest_of_run() {
          EXPECT_TRUE(app.physics_done);
          EXPECT_EQ(app.physics_index, 2u);
        }},
-      {"findings", send(message::Findings{}), Screen::Sending, {},
+      {"findings",
+       send(message::Findings{}),
+       Screen::Sending,
+       {},
        [](const WindowApp& app) {
          EXPECT_EQ(panel(app, Section::Drive).state, PanelState::NoDrive);  // an ended state stays
          EXPECT_EQ(panel(app, Section::Graphics).state, PanelState::Done);
          EXPECT_EQ(app.current_section, Section::None);
        }},
       {"reading", send(message::SendPhase{0}), Screen::Sending, {}},
-      {"fetching", send(message::SendPhase{1}), Screen::Sending, {},
+      {"fetching",
+       send(message::SendPhase{1}),
+       Screen::Sending,
+       {},
        [](const WindowApp& app) {
          EXPECT_EQ(app.send_phases, (std::vector<SendPhaseLine>{{true, 0}, {false, 1}}));
        }},
       // Closing while sending asks first.
-      {"close asked", [](WindowApp& app) { app.dialog = {DialogKind::ConfirmClose, 0, 0}; }, Screen::Sending,
+      {"close asked",
+       [](WindowApp& app) {
+         app.dialog = {DialogKind::ConfirmClose, 0, 0};
+       },
+       Screen::Sending,
        {ControlId::CloseWhileSending, ControlId::KeepSending}},
       {"keep sending", [](WindowApp& app) { app.dialog = {}; }, Screen::Sending, {}},
-      {"earlier runs", send(message::EarlierRuns{{"Earlier run sent: https://results.quorvalen.example/r/2B7QK"}}),
-       Screen::Sending, {}},
+      {"earlier runs",
+       send(message::EarlierRuns{{"Earlier run sent: https://results.quorvalen.example/r/2B7QK"}}),
+       Screen::Sending,
+       {}},
   };
 }
 
@@ -222,7 +243,10 @@ TEST(WindowRun, ToTheResultPage) {
   SentInfo info;
   info.result_url = "https://results.quorvalen.example/r/7M2K9";
   info.run_id = "7M2K9";
-  run_steps(app, {{"sent", send(message::Sent{info}), Screen::Sent, {ControlId::OpenResultPage, ControlId::Close},
+  run_steps(app, {{"sent",
+                   send(message::Sent{info}),
+                   Screen::Sent,
+                   {ControlId::OpenResultPage, ControlId::Close},
                    [](const WindowApp& app) {
                      EXPECT_EQ(app.send_phases, (std::vector<SendPhaseLine>{{true, 0}, {true, 1}}));
                      EXPECT_EQ(app.earlier_runs.size(), 1u);
@@ -233,8 +257,11 @@ TEST(WindowRun, NotSent) {
   WindowApp app = new_window_app();
   run_steps(app, run_until_graphics());
   run_steps(app, scenes_and_rest_of_run());
-  run_steps(app, {{"not sent", send(message::NotSent{"Not sent", {"Reason: timeout"}, 0}), Screen::NotSent,
-                   {ControlId::Close}, [](const WindowApp& app) {
+  run_steps(app, {{"not sent",
+                   send(message::NotSent{"Not sent", {"Reason: timeout"}, 0}),
+                   Screen::NotSent,
+                   {ControlId::Close},
+                   [](const WindowApp& app) {
                      EXPECT_EQ(app.not_sent, (NotSentInfo{"Not sent", {"Reason: timeout"}, 0}));
                      EXPECT_EQ(app.dialog.kind, DialogKind::None);
                    }}});
@@ -243,15 +270,22 @@ TEST(WindowRun, NotSent) {
 TEST(WindowRun, ProblemDuringTheMeasurement) {
   WindowApp app = new_window_app();
   run_steps(app, run_until_graphics());
-  run_steps(app, {{"problem", send(message::Problem{"The run could not be saved", {"disk full"}, 1}), Screen::NotSent,
-                   {ControlId::Close}, [](const WindowApp& app) { EXPECT_EQ(app.not_sent->code, 1); }}});
+  run_steps(app, {{"problem",
+                   send(message::Problem{"The run could not be saved", {"disk full"}, 1}),
+                   Screen::NotSent,
+                   {ControlId::Close},
+                   [](const WindowApp& app) { EXPECT_EQ(app.not_sent->code, 1); }}});
 }
 
 TEST(WindowRun, StopInTheMiddle) {
   WindowApp app = new_window_app();
   run_steps(app, run_until_graphics());
   run_steps(app, {
-                     {"stop asked", [](WindowApp& a) { a.dialog = {DialogKind::ConfirmStop, 0, 0}; }, Screen::Measuring,
+                     {"stop asked",
+                      [](WindowApp& a) {
+                        a.dialog = {DialogKind::ConfirmStop, 0, 0};
+                      },
+                      Screen::Measuring,
                       {ControlId::Stop, ControlId::StopConfirmed, ControlId::KeepMeasuring}},
                      // Confirmed: the window closes the dialog and marks the stop under way.
                      {"stop confirmed",
@@ -259,9 +293,13 @@ TEST(WindowRun, StopInTheMiddle) {
                         a.dialog = {};
                         a.stop_requested = true;
                       },
-                      Screen::Measuring, {}},
+                      Screen::Measuring,
+                      {}},
                      {"a step still comes", send(started("gpu_mem_linear", Section::Graphics)), Screen::Measuring, {}},
-                     {"stopped", send(message::Stopped{}), Screen::Stopped, {ControlId::Close},
+                     {"stopped",
+                      send(message::Stopped{}),
+                      Screen::Stopped,
+                      {ControlId::Close},
                       [](const WindowApp& a) { EXPECT_FALSE(a.stop_requested); }},
                  });
 }
@@ -402,7 +440,7 @@ TEST(GraphicsQuestion, CountsDownToZeroOnTheClockTicks) {
   const struct {
     milliseconds after;
     std::uint32_t shown;
-  } moments[] = {{milliseconds(0), 30},     {milliseconds(125), 30}, {milliseconds(1000), 29},
+  } moments[] = {{milliseconds(0), 30},     {milliseconds(125), 30},  {milliseconds(1000), 29},
                  {milliseconds(12400), 18}, {milliseconds(29875), 1}, {milliseconds(30000), 0},
                  {milliseconds(45000), 0}};
   for (const auto& m : moments) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/run_scan.h"
 #include "store/run_saving.h"
+#include "store/run_scan.h"
 #include "upload/fake_server.h"
 
 extern char** environ;
@@ -63,8 +63,10 @@ TEST(ConsoleEndToEnd, AnUnsentRunWaitsAndGoesWithTheNextRun) {
   ScratchStore store;
   const Finished offline = drive(store, {test_support::unused_loopback_base(), "run", "2026-12-14T06:00:00Z"});
   EXPECT_EQ(offline.exit_code, 0);
-  EXPECT_EQ(offline.out, "\nLauf wird gesendet ...\n\nNicht gesendet: curl_easy_perform fehlgeschlagen (curl-Fehler 7)\n"
-                         "Der Lauf wartet in " + store.store().string() + " und geht beim naechsten Start.\n");
+  EXPECT_EQ(offline.out,
+            "\nLauf wird gesendet ...\n\nNicht gesendet: curl_easy_perform fehlgeschlagen (curl-Fehler 7)\n"
+            "Der Lauf wartet in " +
+                store.store().string() + " und geht beim naechsten Start.\n");
   ASSERT_EQ(waiting(store), 1u);
   const fs::path first = scan_run_folder(store.store()).wert().pending[0];
   EXPECT_TRUE(fs::exists(fs::path(first).replace_extension(".token")));
@@ -88,8 +90,9 @@ TEST(ConsoleEndToEnd, ARefusedRunLeavesTheLocalStoreWithItsReason) {
                                                             "client": {"latest": "1.3.0"}}}]})");
   const Finished refused = drive(store, {server.base(), "run", "2026-12-14T06:00:00Z"});
   EXPECT_EQ(refused.exit_code, 0);
-  EXPECT_EQ(refused.out, "\nLauf wird gesendet ...\n\nDer Server hat den Lauf abgelehnt: Werte unplausibel (values).\n"
-                         "Es gibt eine neuere Fassung: 1.3.0\n");
+  EXPECT_EQ(refused.out,
+            "\nLauf wird gesendet ...\n\nDer Server hat den Lauf abgelehnt: Werte unplausibel (values).\n"
+            "Es gibt eine neuere Fassung: 1.3.0\n");
   EXPECT_TRUE(fs::is_empty(store.store()));
 }
 
@@ -113,7 +116,12 @@ std::optional<std::vector<std::string>> read_only_store(const ScratchStore& stor
     return std::vector<std::string>{};
   }
   if (std::system("unshare -m true 2>/dev/null") != 0) return std::nullopt;
-  return std::vector<std::string>{"unshare", "-m", "--propagation", "private", "sh", "-c",
+  return std::vector<std::string>{"unshare",
+                                  "-m",
+                                  "--propagation",
+                                  "private",
+                                  "sh",
+                                  "-c",
                                   "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
                                   store.store().string()};
 }
@@ -151,8 +159,9 @@ TEST(ConsoleEndToEnd, DeleteUsesTheTokenAndExitsWithOneOnRefusal) {
   FakeServer right_key(R"({"runs": {")" + run.run_id + R"(": ")" + run.delete_token + R"("}})");
   const Finished deleted = drive(store, {right_key.base(), "delete", saved.string()});
   EXPECT_EQ(deleted.exit_code, 0);
-  EXPECT_EQ(deleted.out, "Lauf " + run.run_id + " geloescht. Die Verteilungen werden beim naechsten Durchlauf neu gerechnet.\n"
-                         "Der Lauf wartete noch ungesendet; er ist aus der Warteschlange geloescht.\n");
+  EXPECT_EQ(deleted.out, "Lauf " + run.run_id +
+                             " geloescht. Die Verteilungen werden beim naechsten Durchlauf neu gerechnet.\n"
+                             "Der Lauf wartete noch ungesendet; er ist aus der Warteschlange geloescht.\n");
   EXPECT_FALSE(fs::exists(saved));
 }
 

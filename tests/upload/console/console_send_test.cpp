@@ -31,7 +31,8 @@ TEST_F(ConsoleSend, PrintsTheResultPageWithItsKeyAndEmptiesTheStore) {
   auto saved = save_run(run);
   ASSERT_TRUE(saved.ok());
   SendOutcome outcome;
-  const std::string printed = capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
+  const std::string printed =
+      capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
   const std::string url = server.base() + "/r/" + run.run_id;
   EXPECT_EQ(printed, "\nLauf wird gesendet ...\n\nErgebnis: " + url + "\nErgebnisseite mit Loeschschluessel: " + url +
                          "#key=" + run.delete_token + "\n");
@@ -48,11 +49,13 @@ TEST_F(ConsoleSend, NotesARunThatWasAlreadyOnTheServer) {
   auto saved = save_run(run);
   ASSERT_TRUE(saved.ok());
   SendOutcome outcome;
-  const std::string printed = capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
+  const std::string printed =
+      capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, server.base()); });
   const std::string page = server.base() + "/r/X";
-  EXPECT_EQ(printed, "\nLauf wird gesendet ...\nDieser Lauf lag schon auf dem Server; die Seite ist dieselbe.\n"
-                     "\nErgebnis: " + page + "#top\nErgebnisseite mit Loeschschluessel: " + page + "#key=" +
-                         run.delete_token + "\n");
+  EXPECT_EQ(printed,
+            "\nLauf wird gesendet ...\nDieser Lauf lag schon auf dem Server; die Seite ist dieselbe.\n"
+            "\nErgebnis: " +
+                page + "#top\nErgebnisseite mit Loeschschluessel: " + page + "#key=" + run.delete_token + "\n");
   EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, outcome); }), "");  // same version: no notice
 }
 
@@ -61,8 +64,8 @@ TEST_F(ConsoleSend, KeepsTheRunWhenNoServerAnswers) {
   auto saved = save_run(run);
   ASSERT_TRUE(saved.ok());
   SendOutcome outcome;
-  const std::string printed =
-      capture_stdout([&] { outcome = send_run_console(*saved, run.delete_token, test_support::unused_loopback_base()); });
+  const std::string printed = capture_stdout(
+      [&] { outcome = send_run_console(*saved, run.delete_token, test_support::unused_loopback_base()); });
   EXPECT_EQ(printed, "\nLauf wird gesendet ...\n");
   ASSERT_TRUE(std::holds_alternative<SendFailed>(outcome.kind));
   EXPECT_TRUE(std::get<SendFailed>(outcome.kind).not_ready);
@@ -85,7 +88,8 @@ TEST_F(ConsoleSend, AnAnswerFromOutsideTheServerNeverGetsTheKeyNorReachesTheTerm
        "Antwort ohne brauchbare url (keine Seite von {base})"},
       {"escape in the page", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}/r/\u001b[2J"}}]})p",
        "Antwort ohne brauchbare url (keine Seite von {base})"},
-      {"C1 control in the page", R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}/r/\u009b2J"}}]})p",
+      {"C1 control in the page",
+       R"p({"submit": [{"status": 201, "body": {"run_id": "X", "url": "{base}/r/\u009b2J"}}]})p",
        "Antwort ohne brauchbare url (keine Seite von {base})"},
       {"escape instead of a task", R"p({"challenge": [{"status": 200, "raw_hex": "1b5b324a"}]})p",
        "/api/challenge antwortet kein JSON: unerwartetes Zeichen 0x1B (Zeile 1, Spalte 1)"},
@@ -108,7 +112,9 @@ TEST_F(ConsoleSend, AnAnswerFromOutsideTheServerNeverGetsTheKeyNorReachesTheTerm
 }
 
 TEST(PrintableAddress, LeavesOutEveryControlCharacter) {
-  EXPECT_EQ(printable_address("https://s/r/\x1b[2J\a\x7f\xc2\x9b" "31m\xc2\xa0x\xff"), "https://s/r/[2J31m\xc2\xa0x\uFFFD");
+  EXPECT_EQ(printable_address("https://s/r/\x1b[2J\a\x7f\xc2\x9b"
+                              "31m\xc2\xa0x\xff"),
+            "https://s/r/[2J31m\xc2\xa0x\uFFFD");
 }
 
 TEST_F(ConsoleSend, ExplainsEveryOutcomeThatEndsWithoutAResultPage) {
@@ -122,24 +128,40 @@ TEST_F(ConsoleSend, ExplainsEveryOutcomeThatEndsWithoutAResultPage) {
     SendOutcome outcome;
     std::string expected;
   } cases[] = {
-      {"refused for version, no newer named", false, {{}, SendRefused{"version", "zu alt"}},
-       "\nDer Server hat den Lauf abgelehnt: zu alt (version).\nDiese Fassung wird nicht mehr angenommen. Neue Fassung: unbekannt\n"},
-      {"refused for version", false, {{"1.2.0", "", "https://d/x"}, SendRefused{"version", "zu alt"}},
+      {"refused for version, no newer named",
+       false,
+       {{}, SendRefused{"version", "zu alt"}},
+       "\nDer Server hat den Lauf abgelehnt: zu alt (version).\nDiese Fassung wird nicht mehr angenommen. Neue "
+       "Fassung: unbekannt\n"},
+      {"refused for version",
+       false,
+       {{"1.2.0", "", "https://d/x"}, SendRefused{"version", "zu alt"}},
        "\nDer Server hat den Lauf abgelehnt: zu alt (version).\n"
        "Diese Fassung wird nicht mehr angenommen. Neue Fassung: 1.2.0\nDownload: https://d/x\n"},
-      {"file at fault", false, {{}, SendFailed{"T", false, true}},
+      {"file at fault",
+       false,
+       {{}, SendFailed{"T", false, true}},
        "\nNicht gesendet: T\nDer Lauf liess sich nicht senden und ist verworfen.\n"},
-      {"failed, newer version", false, {{"1.3.0", "", "https://d/x"}, SendFailed{"T", false, false}},
+      {"failed, newer version",
+       false,
+       {{"1.3.0", "", "https://d/x"}, SendFailed{"T", false, false}},
        "\nNicht gesendet: T\n" + waits + "Es gibt eine neuere Fassung: 1.3.0 (https://d/x)\n"},
-      {"sent, newer version without download", false, {{"1.3.0", "", ""}, SendSent{"R", "u", false}},
+      {"sent, newer version without download",
+       false,
+       {{"1.3.0", "", ""}, SendSent{"R", "u", false}},
        "Es gibt eine neuere Fassung: 1.3.0\n"},
-      {"runs mode, refused", true, {{}, SendRefused{"dup", "schon da"}},
+      {"runs mode, refused",
+       true,
+       {{}, SendRefused{"dup", "schon da"}},
        "\nDer Endpunkt hat den Lauf abgelehnt: dup — schon da\nEr wird nicht erneut gesendet.\n"},
       {"runs mode, failed", true, {{}, SendFailed{"T", true, false}}, "\nNicht gesendet: T\n" + runs_waits},
-      {"runs mode, file at fault", true, {{}, SendFailed{"T", false, true}},
+      {"runs mode, file at fault",
+       true,
+       {{}, SendFailed{"T", false, true}},
        "\nNicht gesendet: T\n" + runs_waits +
            "Das liegt an dieser Datei und wiederholt sich beim naechsten Start. Wer\nden Lauf nicht mehr braucht, "
-           "loescht runs/0123456789ABCDEFGHJKMNPQRS.json und runs/0123456789ABCDEFGHJKMNPQRS.token —\ngesendet wurde er nicht.\n"},
+           "loescht runs/0123456789ABCDEFGHJKMNPQRS.json und runs/0123456789ABCDEFGHJKMNPQRS.token —\ngesendet wurde "
+           "er nicht.\n"},
   };
   for (const auto& c : cases) {
     if (c.runs_mode) ::setenv("QUORVALEN_RUNS", "1", 1);
@@ -151,11 +173,16 @@ TEST_F(ConsoleSend, ExplainsEveryOutcomeThatEndsWithoutAResultPage) {
 TEST_F(ConsoleSend, PromisesNoLaterSendForARunWithoutMeasuredValues) {
   ScratchStore store;
   run.results.clear();
-  EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}}); }),
+  EXPECT_EQ(capture_stdout([&] {
+              print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}});
+            }),
             "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen.\n");
   ::setenv("QUORVALEN_RUNS", "1", 1);
-  EXPECT_EQ(capture_stdout([&] { print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}}); }),
-            "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen; er bleibt in runs/ liegen.\n");
+  EXPECT_EQ(
+      capture_stdout([&] {
+        print_send_refusal(run, SendOutcome{{}, SendFailed{"T", true, false}});
+      }),
+      "\nNicht gesendet: T\nDer Lauf hat keine Messwerte und wird nicht nachgeladen; er bleibt in runs/ liegen.\n");
   ::unsetenv("QUORVALEN_RUNS");
 }
 
@@ -203,7 +230,8 @@ TEST_F(OpenInBrowser, StartsTheOpenerOnlyForPagesOfTheServer) {
   EXPECT_TRUE(open(page, "0"));
   EXPECT_EQ(test_support::read_text(folder.root() / "called"), "1\n" + page + "\n");  // one argument, no shell
   EXPECT_FALSE(open(page, "3"));
-  for (const char* foreign : {"https://server.example.evil/r/X", "file:///etc/passwd", "https://other/r", "http://server.example/r"}) {
+  for (const char* foreign :
+       {"https://server.example.evil/r/X", "file:///etc/passwd", "https://other/r", "http://server.example/r"}) {
     EXPECT_FALSE(open(foreign, "0")) << foreign;
     EXPECT_FALSE(fs::exists(folder.root() / "called")) << foreign;
   }

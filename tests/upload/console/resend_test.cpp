@@ -1,7 +1,7 @@
 #include "report/resend.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "plattform/std_handles.h"
@@ -41,7 +41,8 @@ std::string describe(const ResendEvent& event) {
 
 std::vector<std::string> resend(bool send, const std::optional<fs::path>& skip, const std::string& base) {
   std::vector<std::string> events;
-  resend_pending_runs(send, skip, [&](const ResendEvent& e) { events.push_back(describe(e)); }, base);
+  resend_pending_runs(
+      send, skip, [&](const ResendEvent& e) { events.push_back(describe(e)); }, base);
   return events;
 }
 
@@ -62,7 +63,8 @@ TEST(ResendPendingRuns, LeavesOutTheRunJustSent) {
   FakeServer server;
   const auto paths = store_runs(3);
   EXPECT_EQ(resend(true, paths[0], server.base()),
-            (std::vector<std::string>{"starting 3/2", "sent " + id_of(paths[1]) + " with key", "sent " + id_of(paths[2]) + " with key"}));
+            (std::vector<std::string>{"starting 3/2", "sent " + id_of(paths[1]) + " with key",
+                                      "sent " + id_of(paths[2]) + " with key"}));
   EXPECT_TRUE(fs::exists(paths[0]));
 }
 
@@ -71,7 +73,8 @@ TEST(ResendPendingRuns, StopsAtTheFirstNotReadyFailure) {
   FakeServer server(R"({"submit": [null, {"status": 503}]})");
   const auto paths = store_runs(5);
   EXPECT_EQ(resend(true, std::nullopt, server.base()),
-            (std::vector<std::string>{"starting 5/5", "sent " + id_of(paths[0]) + " with key", "kept " + id_of(paths[1]), "aborted"}));
+            (std::vector<std::string>{"starting 5/5", "sent " + id_of(paths[0]) + " with key",
+                                      "kept " + id_of(paths[1]), "aborted"}));
   for (int i = 1; i < 5; ++i) EXPECT_TRUE(fs::exists(paths[i])) << i;
 }
 
@@ -80,7 +83,8 @@ TEST(ResendPendingRuns, SaysSoWhenItDiscardsARunItCannotSend) {
   FakeServer server;
   const auto paths = store_runs(1);
   fs::remove(fs::path(paths[0]).replace_extension(".token"));
-  EXPECT_EQ(resend(true, std::nullopt, server.base()), (std::vector<std::string>{"starting 1/1", "discarded " + id_of(paths[0])}));
+  EXPECT_EQ(resend(true, std::nullopt, server.base()),
+            (std::vector<std::string>{"starting 1/1", "discarded " + id_of(paths[0])}));
   EXPECT_FALSE(fs::exists(paths[0]));
 }
 
@@ -128,7 +132,8 @@ TEST(PrintResendOutcome, WritesTheConsoleLinesOfEachEvent) {
       {true, ResendStaleFiled{{{"/r/rejected/A.json", "x"}}},
        "\n1 liegengebliebene(r) Lauf/Laeufe gehoeren zu einem anderen Stand und werden nicht gesendet:\n"
        "  A: x — nach runs/rejected verschoben\n"},
-      {false, ResendStarting{7, 5}, "\n7 Laeufe liegen noch in der Warteschlange; die 5 aeltesten werden nachgeladen.\n"},
+      {false, ResendStarting{7, 5},
+       "\n7 Laeufe liegen noch in der Warteschlange; die 5 aeltesten werden nachgeladen.\n"},
       {true, ResendStarting{3, 2}, "\n3 Laeufe liegen noch in runs/; die 2 aeltesten werden nachgeladen.\n"},
       {false, ResendStarting{2, 2}, "\n2 liegengebliebene(r) Lauf/Laeufe werden nachgeladen.\n"},
       {false, ResendSent{"A", "https://s/r/A", "https://s/r/A#key=T"},

@@ -67,8 +67,9 @@ TEST_F(DeleteCommand, TreatsARunTheServerNoLongerHasAsDeleted) {
   FakeServer server;
   const Outcome outcome = run_delete(kept.string(), server.base());
   EXPECT_EQ(outcome.error, "");
-  EXPECT_EQ(outcome.printed, "Zu " + run.run_id + " liegt auf dem Server nichts (mehr).\n"
-                             "Der Lauf wartete noch ungesendet; er ist aus der Warteschlange geloescht.\n");
+  EXPECT_EQ(outcome.printed, "Zu " + run.run_id +
+                                 " liegt auf dem Server nichts (mehr).\n"
+                                 "Der Lauf wartete noch ungesendet; er ist aus der Warteschlange geloescht.\n");
   EXPECT_FALSE(fs::exists(saved));
 }
 
@@ -95,10 +96,12 @@ TEST_F(DeleteCommand, ChangesNothingWhenTheServerSaysNo) {
 
 TEST_F(DeleteCommand, RefusesWhatItCannotDeleteBeforeAnyRequest) {
   FakeServer server(server_with_run(run));
-  const fs::path not_json = store.root() / "a.json", no_id = store.root() / "b.json", no_token = store.root() / "c.json";
+  const fs::path not_json = store.root() / "a.json", no_id = store.root() / "b.json",
+                 no_token = store.root() / "c.json";
   test_support::write_text(not_json, "{");
   test_support::write_text(no_id, R"({"run_id": "kurz"})");
-  test_support::write_text(no_token, R"({"run_id": ")" + run.run_id + R"(", "delete_token": "in the .token file next to this run"})");
+  test_support::write_text(
+      no_token, R"({"run_id": ")" + run.run_id + R"(", "delete_token": "in the .token file next to this run"})");
   const fs::path damaged = store.root() / "d.json";
   fs::copy_file(no_token, damaged);
   test_support::write_text(store.root() / "d.token", "Schluessel verloren");
@@ -108,13 +111,17 @@ TEST_F(DeleteCommand, RefusesWhatItCannotDeleteBeforeAnyRequest) {
   } cases[] = {
       {not_json.string(), not_json.string() + " ist keine Laufdatei (kein JSON)."},
       {no_id.string(), no_id.string() + " traegt keine gueltige run_id."},
-      {no_token.string(), "In " + no_token.string() + " steht kein Loeschschluessel. Die Datei von \"Save run\" auf der Ergebnisseite traegt ihn."},
+      {no_token.string(),
+       "In " + no_token.string() +
+           " steht kein Loeschschluessel. Die Datei von \"Save run\" auf der Ergebnisseite traegt ihn."},
       {damaged.string(), "Die Datei mit dem Loeschschluessel, " + (store.root() / "d.token").string() +
                              ", ist beschaedigt: sie haelt keinen gueltigen Schluessel."},
-      {"kein-lauf", "'kein-lauf' ist keine Datei. --delete braucht die Datei, die \"Save run\" auf der\n"
-                    "Ergebnisseite gespeichert hat: quorvalen --delete <datei>."},
-      {run.run_id, "--delete " + run.run_id + ": mit der Kennung allein geht es nicht mehr. Es braucht die Datei,\n"
-                   "die \"Save run\" auf der Ergebnisseite gespeichert hat: quorvalen --delete <datei>."},
+      {"kein-lauf",
+       "'kein-lauf' ist keine Datei. --delete braucht die Datei, die \"Save run\" auf der\n"
+       "Ergebnisseite gespeichert hat: quorvalen --delete <datei>."},
+      {run.run_id, "--delete " + run.run_id +
+                       ": mit der Kennung allein geht es nicht mehr. Es braucht die Datei,\n"
+                       "die \"Save run\" auf der Ergebnisseite gespeichert hat: quorvalen --delete <datei>."},
   };
   for (const auto& c : cases) EXPECT_EQ(run_delete(c.value, server.base()).error, c.expected_error) << c.value;
   EXPECT_TRUE(server.requests().empty());
@@ -162,8 +169,8 @@ TEST(RetryCommand, ListsAndSendsTheWaitingRuns) {
   printed = capture_stdout([&] { EXPECT_TRUE(run_retry_command(server.base()).ok()); });
   auto sent_lines = [&](const quorvalen::Run& run) {
     const std::string url = server.base() + "/r/" + run.run_id;
-    return "  " + run.run_id + ": angenommen, " + url + "\n  Ergebnisseite mit Loeschschluessel: " + url + "#key=" +
-           run.delete_token + "\n";
+    return "  " + run.run_id + ": angenommen, " + url + "\n  Ergebnisseite mit Loeschschluessel: " + url +
+           "#key=" + run.delete_token + "\n";
   };
   EXPECT_EQ(printed, "2 Lauf/Laeufe liegen in " + store.store().string() + ":\n  " + first.run_id + ".json\n  " +
                          second.run_id + ".json\n\n2 liegengebliebene(r) Lauf/Laeufe werden nachgeladen.\n" +
