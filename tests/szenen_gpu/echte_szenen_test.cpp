@@ -4,6 +4,8 @@
 // drop whose reason says the software device was too slow, never as a GPU error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "bench/stop_flag.h"
 #include "diagnostics/diagnostics.h"
 #include "software_device.h"
@@ -17,7 +19,19 @@
 namespace quorvalen {
 namespace {
 
-class OwnScenesInTheWindow : public SceneRunInTheWindow {};
+class OwnScenesInTheWindow : public SceneRunInTheWindow {
+ protected:
+  // The pit stop, which this card cannot measure, is only shown: a few seconds of it instead of
+  // the minute its slow frames on the software device would take.
+  void SetUp() override {
+    setenv("QUORVALEN_TEST_ZEIGEDAUER_MS", "5000", 1);
+    SceneRunInTheWindow::SetUp();
+  }
+  void TearDown() override {
+    SceneRunInTheWindow::TearDown();
+    unsetenv("QUORVALEN_TEST_ZEIGEDAUER_MS");
+  }
+};
 
 TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   auto welt = build_world_assets();

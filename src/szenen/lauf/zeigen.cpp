@@ -1,12 +1,15 @@
 #include "szenen/lauf/zeigen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "szenen/geraet/abbruch.h"
 #include "szenen/geraet/zeitmessung.h"
 #include "szenen/lauf/herzschlag.h"
+#include "util/decimal.h"
 #include "util/elapsed.h"
 
 namespace quorvalen {
@@ -46,11 +49,12 @@ class Vorfuehrung {
  private:
   // The display loop; false when it ended with an error.
   bool loop(SzenenUhr::time_point start, SzenenUhr::time_point display_start, double duration) {
+    const double longest_show = longest_show_s();
     double shown = 0;  // K
     SzenenUhr::time_point last_advance = display_start;
     SzenenUhr::time_point last_pass = display_start;
     while (!scene_stop_requested()) {
-      if (seconds_since(start) > LONGEST_SHOW_S) {
+      if (seconds_since(start) > longest_show) {
         result_.art = ZeigeErgebnis::Gekuerzt;
         return true;
       }
@@ -126,6 +130,14 @@ class Vorfuehrung {
 };
 
 }  // namespace
+
+double longest_show_s() {
+  const char* text = std::getenv("QUORVALEN_TEST_ZEIGEDAUER_MS");
+  if (text == nullptr) return LONGEST_SHOW_S;
+  const std::optional<std::uint32_t> ms = parse_u32_decimal(text);
+  if (!ms || *ms < 1 || *ms > LONGEST_SHOW_S * 1000) return LONGEST_SHOW_S;
+  return *ms / 1000.0;
+}
 
 ZeigeErgebnis show_physics_scene(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger,
                                  double lead_s, SzenenMelder& melder) {

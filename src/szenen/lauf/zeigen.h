@@ -22,9 +22,14 @@ struct ZeigeErgebnis {
   std::string fehler;  // with Fehler
 };
 
+// The longest a show lasts: 60 s. For tests only, QUORVALEN_TEST_ZEIGEDAUER_MS=<n> (1 to 60000)
+// makes it n ms, so that window tests on the software device, where the physics scenes run into
+// the limit, need not wait for it; any other value is ignored.
+double longest_show_s();
+
 // Plays the scene in the window over its duration, never ahead of its physics, for at most
-// 60 s; the heartbeat "scene {} playback" runs meanwhile. The lead time is capped at 30 s.
-// The frame rate goes to the melder.
+// longest_show_s(); the heartbeat "scene {} playback" runs meanwhile. The lead time is capped
+// at 30 s. The frame rate goes to the melder.
 ZeigeErgebnis show_physics_scene(const SzenenGeraet& geraet, Buehne& buehne, Szene& scene, Anzeiger& anzeiger,
                                  double lead_s, SzenenMelder& melder);
 

@@ -59,6 +59,7 @@ class WindowRun : public ::testing::Test {
              {"BROWSER", (home_ / "browser").string()},
              {"QUORVALEN_TEST_MESSDAUER_MS", "20"},
              {"QUORVALEN_TEST_SZENENLAST_PROMILLE", "10"},  // a run with scenes is a short run too
+             {"QUORVALEN_TEST_ZEIGEDAUER_MS", "5000"},      // as is showing the physics scenes
              {"QUORVALEN_TEST_SERVER_BASE", test_support::unused_loopback_base()}};
     if (with_display) s.env["DISPLAY"] = xvfb_->display();
     for (auto& [name, value] : extra) s.env[name] = value;
