@@ -40,12 +40,14 @@ class StorageRun : public ::testing::Test {
     fs::remove_all(home_, ignored);
   }
 
-  pid_t start() {
+  // `extra`: more NAME=value settings for the run.
+  pid_t start(std::vector<std::string> extra = {}) {
     std::string store = "LOCALAPPDATA=" + home_.string();
     std::vector<std::string> env_texts = {store};
     for (char** e = environ; *e; ++e) {
       if (std::string(*e).rfind("LOCALAPPDATA=", 0) != 0) env_texts.push_back(*e);
     }
+    env_texts.insert(env_texts.end(), extra.begin(), extra.end());
     std::vector<char*> env;
     for (std::string& t : env_texts) env.push_back(t.data());
     env.push_back(nullptr);
@@ -120,10 +122,11 @@ TEST_F(StorageRun, AKilledRunLeavesNoTestFileAndTheNextRunSweepsItsFolder) {
   ASSERT_FALSE(folders.empty()) << "the run never placed a test file";
   EXPECT_TRUE(fs::is_empty(folders[0])) << "the test file outlived its process";
 
-  // Ten minutes later, the next run's sweep removes the folder.
+  // Ten minutes later, the next run's sweep removes the folder. The sweep comes before the
+  // measuring, which may then be short.
   struct timespec old[2] = {{time(nullptr) - 11 * 60, 0}, {time(nullptr) - 11 * 60, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, folders[0].c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-  pid_t again = start();
+  pid_t again = start({"QUORVALEN_TEST_MESSDAUER_MS=20"});
   int status = wait_for(again);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(folders[0]));

@@ -187,7 +187,7 @@ TEST_F(InterruptedRun, APauseLongerThanTheHangLimitIsNoHang) {
     ASSERT_EQ(kill(stopped, pause.stop_signal), 0);
     for (int i = 0; i < 100 && process_state(stopped) != 'T'; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(process_state(stopped), 'T') << "the stop did not take";
-    std::this_thread::sleep_for(25s);
+    std::this_thread::sleep_for(21s);  // three seconds past the limit
     ASSERT_EQ(kill(stopped, SIGCONT), 0);
     // Long enough for a guard that judged the pause a hang to kill the run.
     std::this_thread::sleep_for(2s);

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t COUNTDOWN_S = 30;
+// Shorter than the run's own countdown: the window counts down whatever it is given.
+constexpr std::uint32_t COUNTDOWN_S = 12;
 
 std::vector<UiMessage> measuring_graphics() {
   return {message::Hardware{HardwareSummary{}}, message::PartStarted{Section::Graphics}};
@@ -124,7 +125,7 @@ TEST(GraphicsQuestionInTheWindow, CountsDownOnTheClockAndTheRunGoesOnByItself) {
         keep(*picture, "question_first");
       }
       if (first) looks.push_back({Clock::now() - *first, value});
-      if (value && !kept_later && Clock::now() - *first > 10s) {
+      if (value && !kept_later && Clock::now() - *first > 5s) {
         kept_later = true;
         keep(*picture, "question_later");
       }
@@ -163,13 +164,13 @@ TEST(GraphicsQuestionInTheWindow, CountsDownOnTheClockAndTheRunGoesOnByItself) {
   bool later_checked = false;
   for (const Look& look : looks) {
     const double s = std::chrono::duration<double>(look.at).count();
-    if (!look.shown || s < 10) continue;
+    if (!look.shown || s < 5) continue;
     const double left = COUNTDOWN_S - s;
     EXPECT_NEAR(static_cast<double>(*look.shown), left, 1.5) << "at " << s << " s";
     later_checked = true;
     break;
   }
-  EXPECT_TRUE(later_checked) << "no look 10 s into the question";
+  EXPECT_TRUE(later_checked) << "no look 5 s into the question";
   std::optional<std::uint32_t> last_shown;
   for (const Look& look : looks)
     if (look.shown) last_shown = look.shown;
