@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -68,6 +69,27 @@ TEST(PhysicsLink, TakingFramesKeepsTheNextOneAndLeavesLaterOnes) {
   link.wanted = 7;
   take_published_frames(link, current, held);
   EXPECT_EQ(current->frame, 7u);
+  EXPECT_FALSE(held.has_value());
+}
+
+TEST(PhysicsLink, TheDisplayHandsEveryFrameItIsDoneWithBackToTheThread) {
+  KiesVerbindung link(390, 24, 1);
+  std::vector<const Korn*> buffers;
+  for (uint64_t f : {3, 4, 5, 6}) {
+    link.queue.push_back({f, std::vector<Korn>(f)});
+    buffers.push_back(link.queue.back().data.data());
+  }
+  std::optional<KiesBild> current, held;
+  link.wanted = 4;  // 3 is passed over for 4, 5 is held
+  take_published_frames(link, current, held);
+  ASSERT_EQ(link.spent.size(), 1u);
+  EXPECT_EQ(link.spent[0].data(), buffers[0]);
+  link.wanted = 6;  // the held 5 becomes current, then 6 replaces it
+  take_published_frames(link, current, held);
+  ASSERT_EQ(link.spent.size(), 3u);
+  EXPECT_EQ(link.spent[1].data(), buffers[1]);
+  EXPECT_EQ(link.spent[2].data(), buffers[2]);
+  EXPECT_EQ(current->data.data(), buffers[3]);
   EXPECT_FALSE(held.has_value());
 }
 
@@ -164,6 +186,23 @@ TEST(FluidThread, TheQueueStaysWithinItsBound) {
   link.wake_all();
   thread.join();
   EXPECT_LT(link.done.load(), 60u);
+}
+
+TEST(FluidThread, FillsTheDataTheDisplayHandedBack) {
+  FluessigVerbindung link(360, 24, 1);
+  std::vector<uint64_t> handed_back;
+  handed_back.reserve(12345);
+  const uint64_t* buffer = handed_back.data();
+  link.spent.push_back(std::move(handed_back));
+  std::thread thread([&, state = fixture::fluid(0.0005f)]() mutable { run_fluid_thread(std::move(state), link); });
+  ASSERT_TRUE(eventually([&] { return link.done.load() >= 2; }));
+  link.stop = true;
+  link.wake_all();
+  thread.join();
+  std::lock_guard guard(link.lock);
+  const auto first = std::find_if(link.queue.begin(), link.queue.end(), [](const auto& f) { return f.frame == 1; });
+  ASSERT_NE(first, link.queue.end());
+  EXPECT_EQ(first->data.data(), buffer);
 }
 
 TEST(FluidThread, HoldComputesNothingAndStopEndsItPromptly) {

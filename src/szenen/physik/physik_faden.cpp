@@ -40,16 +40,29 @@ void publish(PhysikVerbindung<Entry>& link, PhysikBild<Entry> frame) {
   }
   // When the display waits for this frame (or is stopping) the queue may be full of frames it
   // has passed; the oldest go so the queue keeps its bound.
-  while (link.queue.size() >= link.limit) link.queue.pop_front();
+  while (link.queue.size() >= link.limit) {
+    link.spent.push_back(std::move(link.queue.front().data));
+    link.queue.pop_front();
+  }
   link.queue.push_back(std::move(frame));
   link.done.store(i + 1);
   guard.unlock();
   link.wake_all();
 }
 
+// A frame's data to fill: one the display is done with when there is one.
+template <class Entry>
+std::vector<Entry> spent_or_new(PhysikVerbindung<Entry>& link) {
+  std::lock_guard guard(link.lock);
+  if (link.spent.empty()) return {};
+  std::vector<Entry> data = std::move(link.spent.back());
+  link.spent.pop_back();
+  return data;
+}
+
 // Frames 1..F−1 after frame 0: hold, compute, time, publish what the display still needs.
-template <class Entry, class Step, class Data>
-void run_frames(PhysikVerbindung<Entry>& link, Step step, Data data) {
+template <class Entry, class Step, class Fill>
+void run_frames(PhysikVerbindung<Entry>& link, Step step, Fill fill) {
   for (uint64_t i = 1; i < link.frames && !stopping(link); ++i) {
     while (link.hold.load() != 0 && !stopping(link)) sleep_two_ms();
     if (stopping(link)) break;
@@ -63,7 +76,9 @@ void run_frames(PhysikVerbindung<Entry>& link, Step step, Data data) {
       link.done.store(i + 1);
       continue;
     }
-    publish(link, PhysikBild<Entry>{i, data()});
+    std::vector<Entry> data = spent_or_new(link);
+    fill(data);
+    publish(link, PhysikBild<Entry>{i, std::move(data)});
   }
   link.finished.store(true);
   link.wake_all();
@@ -71,29 +86,42 @@ void run_frames(PhysikVerbindung<Entry>& link, Step step, Data data) {
 
 }  // namespace
 
-std::vector<Korn> gravel_frame_data(const Kies& state) {
+void gravel_frame_data(const Kies& state, std::vector<Korn>& data) {
   const size_t n = std::min(state.positions.size(), state.rotations.size());
-  std::vector<Korn> data(n);
+  data.resize(n);
   for (size_t i = 0; i < n; ++i) data[i] = {state.positions[i], state.rotations[i]};
+}
+
+std::vector<Korn> gravel_frame_data(const Kies& state) {
+  std::vector<Korn> data;
+  gravel_frame_data(state, data);
   return data;
 }
 
-std::vector<uint64_t> pack_fluid_positions(const Fluessigkeit& state) {
+void pack_fluid_positions(const Fluessigkeit& state, std::vector<uint64_t>& packed) {
   const float x0 = state.podium.x - 16.0f;
   const float z0 = state.podium.z - 26.0f;
-  std::vector<uint64_t> packed(state.alive);
+  packed.resize(state.alive);
   for (uint64_t i = 0; i < state.alive; ++i) {
     const Tropfen& t = state.droplets[i];
     const float u = (t.x - x0) / 32.0f;
     const float v = (t.y + 0.5f) / 32.0f;
     const float w = (t.z - z0) / 32.0f;
-    if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f && w >= 0.0f && w < 1.0f)) continue;
+    if (!(u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f && w >= 0.0f && w < 1.0f)) {
+      packed[i] = 0;
+      continue;
+    }
     const uint64_t qx = saturating_u32(u * 65535.0f + 0.5f);
     const uint64_t qy = saturating_u32(v * 65535.0f + 0.5f);
     const uint64_t qz = saturating_u32(w * 65535.0f + 0.5f);
     const uint64_t qd = saturating_u32(clamp_f(t.density / 8.0f, 0.0f, 1.0f) * 65534.0f);
     packed[i] = (qx | qy << 16) | (qz | (qd + 1) << 16) << 32;
   }
+}
+
+std::vector<uint64_t> pack_fluid_positions(const Fluessigkeit& state) {
+  std::vector<uint64_t> packed;
+  pack_fluid_positions(state, packed);
   return packed;
 }
 
@@ -106,14 +134,15 @@ void run_gravel_thread(Kies state, KiesVerbindung& link) {
   publish(link, KiesBild{0, gravel_frame_data(state)});
   run_frames(
       link, [&](uint64_t i) { step_gravel_frame(state, *pool, static_cast<int64_t>(i) - 1, true); },
-      [&] { return gravel_frame_data(state); });
+      [&](std::vector<Korn>& data) { gravel_frame_data(state, data); });
 }
 
 void run_fluid_thread(Fluessigkeit state, FluessigVerbindung& link) {
   std::unique_ptr<Arbeiter> pool = display_pool(link);
   publish(link, FluessigBild{0, pack_fluid_positions(state)});
   run_frames(
-      link, [&](uint64_t) { step_fluid(state, *pool); }, [&] { return pack_fluid_positions(state); });
+      link, [&](uint64_t) { step_fluid(state, *pool); },
+      [&](std::vector<uint64_t>& data) { pack_fluid_positions(state, data); });
 }
 
 }  // namespace quorvalen

@@ -47,7 +47,10 @@ struct PhysikBild {
 template <class Entry>
 struct PhysikVerbindung {
   PhysikVerbindung(uint64_t frame_count, uint64_t queue_limit, uint64_t worker_count)
-      : frames(frame_count), limit(std::max<uint64_t>(queue_limit, 2)), workers(worker_count) {}
+      : frames(frame_count), limit(std::max<uint64_t>(queue_limit, 2)), workers(worker_count) {
+    // Never more frames exist than the queue, the display's two and the one being filled.
+    spent.reserve(limit + 3);
+  }
 
   const uint64_t frames;   // F
   const uint64_t limit;    // Q, at least 2
@@ -60,6 +63,9 @@ struct PhysikVerbindung {
   std::atomic<bool> finished{false};
   std::mutex lock;
   std::deque<PhysikBild<Entry>> queue;  // under `lock`, oldest first
+  // Under `lock`: the data of frames the display is done with, for the thread to fill again,
+  // so that the display never frees a frame and the thread rarely allocates one.
+  std::vector<std::vector<Entry>> spent;
   // Bumped, with all waiters woken, on every push, every take and every change of the
   // wanted frame.
   std::atomic<uint32_t> wake{0};
@@ -109,14 +115,18 @@ void take_published_frames(PhysikVerbindung<Entry>& link, std::optional<PhysikBi
   const uint64_t target = link.wanted.load();
   {
     std::lock_guard guard(link.lock);
+    const auto replace_current = [&](PhysikBild<Entry>& newer) {
+      if (current) link.spent.push_back(std::move(current->data));
+      current = std::move(newer);
+    };
     if (held && held->frame <= target) {
-      current = std::move(held);
+      replace_current(*held);
       held.reset();
     }
     while (!link.queue.empty()) {
       PhysikBild<Entry>& front = link.queue.front();
       if (front.frame <= target) {
-        current = std::move(front);
+        replace_current(front);
       } else if (front.frame == target + 1 && !held) {
         held = std::move(front);
       } else {
@@ -133,9 +143,11 @@ void take_published_frames(PhysikVerbindung<Entry>& link, std::optional<PhysikBi
 void run_gravel_thread(Kies state, KiesVerbindung& link);
 void run_fluid_thread(Fluessigkeit state, FluessigVerbindung& link);
 
-// The stones as the display draws them.
+// The stones as the display draws them, written over `data` (its earlier contents do not matter).
+void gravel_frame_data(const Kies& state, std::vector<Korn>& data);
 std::vector<Korn> gravel_frame_data(const Kies& state);
 // The born droplets packed 8 bytes each, in the cube of 32 m around the podium; 0 outside it.
+void pack_fluid_positions(const Fluessigkeit& state, std::vector<uint64_t>& packed);
 std::vector<uint64_t> pack_fluid_positions(const Fluessigkeit& state);
 
 }  // namespace quorvalen
