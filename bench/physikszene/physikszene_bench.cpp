@@ -4,6 +4,9 @@
 //   CPU clock stops while it waits, and the physics runs on the scene's own thread, so neither
 //   is counted): targets a median of at most 1 ms per frame and a 95th percentile of at most
 //   1.5 ms, and the allocations a frame makes (target: none);
+// - the same split by how many new physics states the frame wrote to the GPU: on the software
+//   device the display is slower than the physics and nearly every frame writes new states,
+//   while a display faster than the physics writes one in a frame now and then;
 // - the frames shown per second of wall time against the physics steps per second, and how long
 //   the display waited for the physics.
 // Each frame is waited for, like a presented frame. The display plays the scene in real time,
@@ -15,11 +18,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "../bildzeiten.h"
 #include "../messuhr.h"
 #include "../szenen_start.h"
+#include "bench/statistics.h"
 #include "plattform/webgpu/bau.h"
 #include "szenen/register/szenen_register.h"
 #include "util/elapsed.h"
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
   const Uhr::time_point start = Uhr::now();
   double gehalten = 0;  // scene seconds the display waited for the physics
   BildZeiten prozessor;
+  std::vector<std::uint64_t> neue_zustaende;  // per measured frame
   std::uint64_t frames = 0;
   float t = 0;
   while (t < dauer) {
@@ -74,7 +81,11 @@ int main(int argc, char** argv) {
     const Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, BREITE, HOEHE, g, buehne, nullptr};
     // The first frame also makes the final pass's pipeline for the picture's format.
     if (frames == 0) szene->record_frame(ziel, t);
-    else prozessor.measure([&] { szene->record_frame(ziel, t); });
+    else {
+      const std::uint64_t vorher = szene->states_uploaded();
+      prozessor.measure([&] { szene->record_frame(ziel, t); });
+      neue_zustaende.push_back(szene->states_uploaded() - vorher);
+    }
     g.device->wait_idle();
     ++frames;
   }
@@ -87,6 +98,14 @@ int main(int argc, char** argv) {
   std::printf("display held for the physics\t%.2f s\n", gehalten);
   std::printf("showing thread outside GPU waits (targets: median <= 1.0, p95 <= 1.5, no allocations)\t%s\n\t%s\n",
               BildZeiten::HEADER, prozessor.row().c_str());
+  std::map<std::uint64_t, std::vector<double>> nach_zustaenden;
+  for (std::size_t i = 0; i < neue_zustaende.size(); ++i)
+    nach_zustaenden[neue_zustaende[i]].push_back(prozessor.ms()[i]);
+  std::printf("by new physics states written in the frame\tframes\tcpu ms/frame median\tp95\n");
+  for (const auto& [zustaende, ms] : nach_zustaenden) {
+    std::printf("\t%llu\t%zu\t%.3f\t%.3f\n", static_cast<unsigned long long>(zustaende), ms.size(), median(ms),
+                quantile(ms, 0.95));
+  }
   std::printf("load average after\t%s\n", load_average().c_str());
   return 0;
 }

@@ -74,6 +74,8 @@ class PhysikSzene : public Szene {
   virtual void advance_physics_to(float t) = 0;
   // Physics steps per second measured so far.
   virtual std::optional<float> physics_rate() = 0;
+  // Physics states written to the GPU so far: a frame writes the ones it shows for the first time.
+  virtual std::uint64_t states_uploaded() const = 0;
 };
 
 }  // namespace quorvalen

@@ -214,6 +214,11 @@ TEST_F(GravelBedOnGpu, TheStonesRestUntilTheCarEntersTheTrapAndFlyAfterwards) {
 TEST_F(GravelBedOnGpu, TheShownStepFollowsTheDisplayAndStopsAtTheLast) {
   Kiesbett szene(*geraet_, *buehne_, world(), reduced(0.05f));
   shown_at(szene, 0.2f);
+  EXPECT_GT(szene.states_uploaded(), 0u);
+  // The same time again: the buffers hold its steps already, nothing is written.
+  const std::uint64_t geschrieben = szene.states_uploaded();
+  render(szene, 0.2f);
+  EXPECT_EQ(szene.states_uploaded(), geschrieben);
   // Past the end the target stays at the last step.
   const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (szene.physics_time_ready() < 7 && std::chrono::steady_clock::now() < ende) {

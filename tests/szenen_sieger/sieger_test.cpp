@@ -101,10 +101,10 @@ TEST_F(PodiumOnGpu, ThePictureShowsEachStateOnceAndWaitsForThePhysics) {
   ASSERT_TRUE(physics_up_to(szene, 0.5f));
   render(szene, 0.5f);
   EXPECT_EQ(szene.shown_tick(), std::optional<std::uint64_t>(30));
-  const std::uint64_t uploads = szene.droplet_uploads();
+  const std::uint64_t uploads = szene.states_uploaded();
   // The same time again: no new state, no buffer write.
   render(szene, 0.5f);
-  EXPECT_EQ(szene.droplet_uploads(), uploads);
+  EXPECT_EQ(szene.states_uploaded(), uploads);
 
   // Held, the physics computes nothing and keeps its rate; the picture stops at the shown tick.
   szene.set_physics_flag(1);

@@ -176,6 +176,7 @@ float Kiesbett::take_steps(WGPUQueue queue, float t) {
     if (!s) continue;
     const KiesBild& bild = s->schritt == *jetzt ? *aktuell_ : *naechstes_;
     wgpu().wgpuQueueWriteBuffer(queue, koerner_[s->puffer].get(), 0, bild.data.data(), bild.data.size() * sizeof(Korn));
+    ++hochgeladen_;
   }
   return step_blend(t, jetzt, naechster);
 }

@@ -58,6 +58,7 @@ class Kiesbett : public PhysikSzene {
   float physics_time_ready() override;
   void advance_physics_to(float t) override;
   std::optional<float> physics_rate() override;
+  std::uint64_t states_uploaded() const override { return hochgeladen_; }
   std::string describe() const override;
 
   const SlidePath& slide_path() const { return pfad_; }
@@ -78,6 +79,7 @@ class Kiesbett : public PhysikSzene {
   std::array<gpu::Buffer, 2> koerner_;
   std::array<gpu::BindGroup, 2> saetze_;
   KornPuffer puffer_;
+  std::uint64_t hochgeladen_ = 0;
   gpu::Buffer stein_ecken_;
   gpu::Buffer stein_indizes_;
   gpu::RenderPipeline kies_;

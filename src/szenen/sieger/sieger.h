@@ -57,7 +57,7 @@ class Sieger : public PhysikSzene {
   std::uint32_t droplets_drawn() const { return zu_zeichnen_; }
   float animation_time() const { return animation_; }
   // Buffer writes of "tropfen" so far.
-  std::uint64_t droplet_uploads() const { return uploads_; }
+  std::uint64_t states_uploaded() const override { return uploads_; }
   const Sekt& champagne() const { return sekt_; }
 
  private:
