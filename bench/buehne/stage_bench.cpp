@@ -1,7 +1,14 @@
 // Prints the stage's build time (the first build translates every shader; a second build on
 // the same device gets the translated modules and pipelines from the library's cache, so it
 // shows the build outside shader translation) and the processor time of recording one frame
-// (world uniform, car poses, stage frame and final pass) with the allocations it makes.
+// (world uniform, car poses, stage frame and final pass) with the allocations it makes: once
+// for frames without timestamps and once for timed frames as the measuring loop records them
+// (the stage's pair written, resolved and copied to the read-back buffer, the two slots in
+// turn). The machine's load average is printed beside the figures.
+//
+// The figures are the recording thread's own; the software device draws on threads of its own,
+// so pin the program's thread to one core and the driver's threads to others, for example
+//   taskset -c 3-5 quorvalen-stage-bench & taskset -a -p -c 4,5 $! && taskset -p -c 3 $!
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +22,7 @@
 #include "szenen/buehne/buehnen_bild.h"
 #include "szenen/buehne/wagen_pose.h"
 #include "szenen/geraet/szenen_geraet.h"
+#include "szenen/geraet/zeitmessung.h"
 #include "szenen/welt/welt.h"
 
 using namespace quorvalen;
@@ -62,26 +70,40 @@ int main() {
                            {0.2f, 0.2f, 0.2f}, {0.6f, 0.7f, 0.85f}, 0.0005f, 0.3f, 0, 0.62f};
   // clang-format on
   aufnahme.schatten_halbe_groesse = 22;
-  BildZeiten zeiten;
-  for (int i = 0; i < 40; ++i) {
-    const float t = 1.5f + i / 60.0f;
-    aufnahme.kamera = {{17 * t - 30, 1.5f, 6}, {17 * t - 34, 0.6f, -1}, 45};
-    aufnahme.kamera_vorher = aufnahme.kamera;
-    aufnahme.zeit = t;
-    const auto bild = [&] {
-      fill_world_uniform(buehne, aufnahme);
-      const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(naben, buehne.wagen.radradien[0], t));
-      wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
-      Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, nullptr};
-      encode_stage_frame(ziel, 0, BuehnenBild{});
-      encode_final_pass(ziel, 0);
-    };
-    // The first frames create the final pass pipeline.
-    if (i < 5) bild();
-    else zeiten.measure(bild);
-    g.device->wait_idle();  // not counted: the GPU's work, not the recording
+  // Enough frames that the 95th percentile does not stand on one or two of them.
+  const auto messen = [&](ZeitstempelStand* zeitstempel) {
+    BildZeiten zeiten;
+    for (int i = 0; i < 85; ++i) {
+      const float t = 1.5f + i / 60.0f;
+      aufnahme.kamera = {{17 * t - 30, 1.5f, 6}, {17 * t - 34, 0.6f, -1}, 45};
+      aufnahme.kamera_vorher = aufnahme.kamera;
+      aufnahme.zeit = t;
+      if (zeitstempel != nullptr) zeitstempel->current = i % 2;
+      const auto bild = [&] {
+        fill_world_uniform(buehne, aufnahme);
+        const auto teile = car_part_poses(buehne.wagen.radradien, finish_car_pose(naben, buehne.wagen.radradien[0], t));
+        wgpu().wgpuQueueWriteBuffer(buehne.queue, buehne.wagen.teile.get(), 0, teile.data(), sizeof(teile));
+        Bildziel ziel{sicht.get(), WGPUTextureFormat_RGBA8Unorm, 640, 360, g, buehne, zeitstempel};
+        encode_stage_frame(ziel, 0, BuehnenBild{});
+        encode_final_pass(ziel, 0);
+      };
+      // The first frames of each round are not counted: the first creates the final pass pipeline.
+      if (i < 5) bild();
+      else zeiten.measure(bild);
+      g.device->wait_idle();  // not counted: the GPU's work, not the recording
+    }
+    return zeiten;
+  };
+  std::printf("load average before\t%s\n", load_average().c_str());
+  std::printf("record one frame (targets: median <= 0.3 ms, p95 <= 1.5 ms, no allocations of our own)\t%s\n",
+              BildZeiten::HEADER);
+  std::printf("without timestamps\t%s\n", messen(nullptr).row().c_str());
+  if (g.timestamps) {
+    ZeitstempelStand zeitstempel = make_timestamp_state(g);
+    std::printf("timed, as in the measuring loop\t%s\n", messen(&zeitstempel).row().c_str());
+  } else {
+    std::printf("timed, as in the measuring loop\tnot measured: the device offers no timestamp queries\n");
   }
-  std::printf("record one frame (targets: median <= 0.3 ms, no allocations)\t%s\n\t%s\n", BildZeiten::HEADER,
-              zeiten.row().c_str());
+  std::printf("load average after\t%s\n", load_average().c_str());
   return 0;
 }
