@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 #include <xmmintrin.h>
@@ -110,20 +111,37 @@ Vec3 grid_normal(const std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t 
 // (away from its ends, whose neighbours wrap round) four vertices are done at a time, with the
 // same operations in the same order as grid_normal, so each lane gives grid_normal's bits:
 // the figures are meshed every frame, and the square root and division per vertex were the
-// largest part of it.
+// largest part of it. The grid's positions are first laid out by coordinate, so that the
+// neighbours of four vertices are four consecutive floats instead of twelve scattered ones.
 using Vier = float __attribute__((vector_size(16)));
 struct Vier3 {
   Vier x, y, z;
 };
-Vier3 positions(const Ecke* p) {
-  return {Vier{p[0].ort.x, p[1].ort.x, p[2].ort.x, p[3].ort.x}, Vier{p[0].ort.y, p[1].ort.y, p[2].ort.y, p[3].ort.y},
-          Vier{p[0].ort.z, p[1].ort.z, p[2].ort.z, p[3].ort.z}};
+
+// The grid's positions by coordinate, kept per thread and refilled in place.
+struct Spalten {
+  std::vector<float> x, y, z;
+};
+Spalten& grid_columns() {
+  thread_local Spalten spalten;
+  return spalten;
 }
 
-// Normals of the four vertices from reihe[j] on, inside a row (1 <= j, j + 4 <= segmente).
-void four_normals(Ecke* reihe, const Ecke* nach, const Ecke* vor, std::uint32_t j, Vec3 m) {
-  const Vier3 rechts = positions(reihe + j + 1), links = positions(reihe + j - 1);
-  const Vier3 oben = positions(nach + j), unten = positions(vor + j), p = positions(reihe + j);
+Vier load_four(const float* p) {
+  Vier v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+Vier3 positions(const Spalten& s, std::size_t i) {
+  return {load_four(s.x.data() + i), load_four(s.y.data() + i), load_four(s.z.data() + i)};
+}
+
+// Normals of the four vertices from reihe[j] on, inside a row (1 <= j, j + 4 <= segmente);
+// `hier`, `nach` and `vor` are where the row and its neighbours start in the columns.
+void four_normals(Ecke* reihe, const Spalten& s, std::size_t hier, std::size_t nach, std::size_t vor,
+                  std::uint32_t j, Vec3 m) {
+  const Vier3 rechts = positions(s, hier + j + 1), links = positions(s, hier + j - 1);
+  const Vier3 oben = positions(s, nach + j), unten = positions(s, vor + j), p = positions(s, hier + j);
   const Vier qx = rechts.x - links.x, qy = rechts.y - links.y, qz = rechts.z - links.z;
   const Vier lx = oben.x - unten.x, ly = oben.y - unten.y, lz = oben.z - unten.z;
   const Vier cx = qy * lz - qz * ly, cy = qz * lx - qx * lz, cz = qx * ly - qy * lx;
@@ -143,17 +161,29 @@ template <class Mitte>
 void grid_normals(std::vector<Ecke>& e, std::uint32_t erste, std::uint32_t reihen, std::uint32_t segmente,
                   const Mitte& mitte) {
   const std::uint32_t breite = segmente + 1;
+  Spalten& s = grid_columns();
+  const std::size_t n = std::size_t{reihen} * breite;
+  s.x.resize(n);
+  s.y.resize(n);
+  s.z.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3& p = e[erste + i].ort;
+    s.x[i] = p.x;
+    s.y[i] = p.y;
+    s.z[i] = p.z;
+  }
   for (std::uint32_t r = 0; r < reihen; ++r) {
     const Vec3 m = mitte(r);
     Ecke* reihe = e.data() + erste + r * breite;
-    const Ecke* nach = e.data() + erste + std::min(r + 1, reihen - 1) * breite;
-    const Ecke* vor = e.data() + erste + (r == 0 ? 0 : r - 1) * breite;
+    const std::size_t hier = std::size_t{r} * breite;
+    const std::size_t nach = std::size_t{std::min(r + 1, reihen - 1)} * breite;
+    const std::size_t vor = std::size_t{r == 0 ? 0 : r - 1} * breite;
     std::uint32_t j = 1;
-    for (; j + 4 <= segmente; j += 4) four_normals(reihe, nach, vor, j, m);
+    for (; j + 4 <= segmente; j += 4) four_normals(reihe, s, hier, nach, vor, j, m);
     // The rest of the row's inside as one more group of four ending at its last inner vertex:
     // the vertices it does again get the same bits again.
     if (j < segmente && segmente >= 5) {
-      four_normals(reihe, nach, vor, segmente - 4, m);
+      four_normals(reihe, s, hier, nach, vor, segmente - 4, m);
       j = segmente;
     }
     for (; j < segmente; ++j) reihe[j].normale = grid_normal(e, erste, reihen, segmente, r, j, m);
