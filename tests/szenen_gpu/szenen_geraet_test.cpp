@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "plattform/webgpu/bau.h"
 #include "software_device.h"
 #include "szenen/geraet/szenen_adapter.h"
 #include "szenen/geraet/szenen_pipeline.h"
@@ -159,6 +162,46 @@ TEST_F(SceneDevice, PipelineHelpersAndTimestampsOfARealPass) {
   EXPECT_TRUE(read_pass_times(stand, *g, 0, 0, std::nullopt).empty());
   EXPECT_EQ(take_gpu_error(*g), std::nullopt);
   EXPECT_GE(wait_gpu_timed(*g).count(), 0);
+}
+
+// Four passes that only clear a picture take a few microseconds each: their times must come
+// back as measured, not rounded to a coarse step (every time a whole multiple of 65.536 us, and
+// the shortest ones none at all).
+TEST_F(SceneDevice, TimestampsKeepTheirFullResolution) {
+  auto g = device();
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(g->timestamps);
+  const gpu::Texture picture =
+      make_texture(g->device->get(), "bild", 256, 256, WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_RenderAttachment);
+  const gpu::TextureView view = default_view(picture);
+  ZeitstempelStand stand = make_timestamp_state(*g);
+  const ZeitstempelPlatz& platz = stand.slots[0];
+  constexpr std::uint32_t PAARE = TIMESTAMP_QUERIES / 2;
+  gpu::CommandEncoder encoder = g->device->create_encoder();
+  for (std::uint32_t k = 0; k < PAARE; ++k) {
+    const WGPUPassTimestampWrites writes{nullptr, platz.queries.get(), 2 * k, 2 * k + 1};
+    const WGPURenderPassColorAttachment attachment = cleared_attachment(view.get(), {0, 0, 1, 1});
+    WGPURenderPassDescriptor pass{};
+    pass.colorAttachmentCount = 1;
+    pass.colorAttachments = &attachment;
+    pass.timestampWrites = &writes;
+    gpu::RenderPass render(wgpu().wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass));
+    wgpu().wgpuRenderPassEncoderEnd(render.get());
+  }
+  wgpu().wgpuCommandEncoderResolveQuerySet(encoder.get(), platz.queries.get(), 0, 2 * PAARE, platz.resolve.get(), 0);
+  wgpu().wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), platz.resolve.get(), 0, platz.readback.get(), 0,
+                                              16 * PAARE);
+  g->device->submit(gpu::finish(encoder));
+
+  const std::vector<std::optional<double>> times = read_pass_times(stand, *g, PAARE, 0, mark_submission(*g));
+  ASSERT_EQ(times.size(), PAARE);
+  int nicht_gerundet = 0;
+  for (const std::optional<double>& ms : times) {
+    ASSERT_TRUE(ms.has_value()) << "a pass came back without a time";
+    if (std::llround(*ms * 1e6) % 65536 != 0) ++nicht_gerundet;
+  }
+  EXPECT_GT(nicht_gerundet, 0) << "every pass time is a whole multiple of 65.536 us";
+  EXPECT_EQ(take_gpu_error(*g), std::nullopt);
 }
 
 }  // namespace

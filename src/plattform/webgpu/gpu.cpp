@@ -179,6 +179,13 @@ Ergebnis<std::unique_ptr<Device>> Device::create(std::shared_ptr<Instance> insta
   descriptor.deviceLostCallbackInfo.userdata1 = callback_owner;
   descriptor.uncapturedErrorCallbackInfo.callback = on_uncaptured_error;
   descriptor.uncapturedErrorCallbackInfo.userdata1 = callback_owner;
+  WGPUDawnTogglesDescriptor schalter{};
+  if (!request.disabled_toggles.empty()) {
+    schalter.chain.sType = WGPUSType_DawnTogglesDescriptor;
+    schalter.disabledToggleCount = request.disabled_toggles.size();
+    schalter.disabledToggles = request.disabled_toggles.data();
+    descriptor.nextInChain = &schalter.chain;
+  }
 
   struct Outcome {
     WGPUDevice device = nullptr;

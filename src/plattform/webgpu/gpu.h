@@ -165,6 +165,8 @@ class Device {
     std::string label;
     const WGPULimits* required_limits = nullptr;
     std::vector<WGPUFeatureName> required_features;
+    // Switches of the library turned off for this device, by the library's own names.
+    std::vector<const char*> disabled_toggles;
     DeviceCallbacks callbacks;
   };
   // Requests a device of the adapter; the error text is the library's message, or says that

@@ -29,7 +29,12 @@ Ergebnis<std::shared_ptr<SzenenGeraet>> request_scene_device(std::shared_ptr<gpu
   gpu::Device::Request request;
   request.label = "szenen-probe";
   request.required_limits = &limits;
-  if (geraet->timestamps) request.required_features.push_back(WGPUFeatureName_TimestampQuery);
+  if (geraet->timestamps) {
+    request.required_features.push_back(WGPUFeatureName_TimestampQuery);
+    // Left on, the library rounds every timestamp down to a whole 65.536 us: a fast card's pass
+    // times would be that coarse, and a pass shorter than that would read as having no time.
+    request.disabled_toggles.push_back("timestamp_quantization");
+  }
   if (offers(WGPUFeatureName_ImplicitDeviceSynchronization))
     request.required_features.push_back(WGPUFeatureName_ImplicitDeviceSynchronization);
   request.callbacks = scene_device_callbacks(geraet->errors);
