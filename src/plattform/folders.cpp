@@ -22,7 +22,8 @@ std::optional<std::string> non_empty_env(const char* name) {
 }
 
 // A base-directory variable's folder: the convention takes only absolute paths and ignores
-// any other value, as if the variable were not set.
+// any other value, as if the variable were not set. LOCALAPPDATA is read the same way, so a
+// relative value never makes the store below wherever the program was started.
 std::optional<fs::path> absolute_env(const char* name) {
   auto value = non_empty_env(name);
   if (!value || !fs::path(*value).is_absolute()) return std::nullopt;
@@ -67,7 +68,7 @@ std::optional<fs::path> home_folder() {
 }
 
 fs::path store_folder() {
-  if (auto local = non_empty_env("LOCALAPPDATA")) return fs::path(*local) / "Quorvalen";
+  if (auto local = absolute_env("LOCALAPPDATA")) return fs::path(*local) / "Quorvalen";
   if (auto data = absolute_env("XDG_DATA_HOME")) return *data / "Quorvalen";
   fs::path home = home_folder().value_or(fs::path("/"));
   return home / ".local" / "share" / "Quorvalen";

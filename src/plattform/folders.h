@@ -10,8 +10,8 @@
 
 namespace quorvalen {
 
-// $LOCALAPPDATA/Quorvalen when that is set and not empty, else $XDG_DATA_HOME/Quorvalen when
-// that is an absolute path, else ~/.local/share/Quorvalen. Only the path: nothing is created.
+// $LOCALAPPDATA/Quorvalen, else $XDG_DATA_HOME/Quorvalen, each only when the variable is an
+// absolute path, else ~/.local/share/Quorvalen. Only the path: nothing is created.
 std::filesystem::path store_folder();
 
 // Takes the base-directory variables (XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, ...)

@@ -57,22 +57,26 @@ TEST_F(Folders, StoreFolderFollowsTheEnvironment) {
   EXPECT_EQ(store_folder(), fs::path("/home/anna/.local/share/Quorvalen"));
 }
 
-TEST_F(Folders, ARelativeDataHomeIsIgnored) {
+TEST_F(Folders, RelativeStoreBasesAreIgnored) {
   env_.set("HOME", "/home/anna");
-  env_.set("LOCALAPPDATA", std::nullopt);
   const struct {
+    std::optional<std::string> local_app_data;
     std::optional<std::string> data_home;
     fs::path store;
   } cases[] = {
-      {"/xdg", "/xdg/Quorvalen"},
-      {"relstore", "/home/anna/.local/share/Quorvalen"},
-      {"./relstore", "/home/anna/.local/share/Quorvalen"},
-      {"~/data", "/home/anna/.local/share/Quorvalen"},  // no shell expands it here
-      {"", "/home/anna/.local/share/Quorvalen"},
-      {std::nullopt, "/home/anna/.local/share/Quorvalen"},
+      {std::nullopt, "/xdg", "/xdg/Quorvalen"},
+      {std::nullopt, "relstore", "/home/anna/.local/share/Quorvalen"},
+      {std::nullopt, "./relstore", "/home/anna/.local/share/Quorvalen"},
+      {std::nullopt, "~/data", "/home/anna/.local/share/Quorvalen"},  // no shell expands it here
+      {std::nullopt, "", "/home/anna/.local/share/Quorvalen"},
+      {std::nullopt, std::nullopt, "/home/anna/.local/share/Quorvalen"},
+      {"rel", "/xdg", "/xdg/Quorvalen"},
+      {"./rel", std::nullopt, "/home/anna/.local/share/Quorvalen"},
+      {"~/lokal", "relstore", "/home/anna/.local/share/Quorvalen"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.data_home.value_or("(not set)"));
+    SCOPED_TRACE(c.local_app_data.value_or("(not set)") + " / " + c.data_home.value_or("(not set)"));
+    env_.set("LOCALAPPDATA", c.local_app_data);
     env_.set("XDG_DATA_HOME", c.data_home);
     EXPECT_EQ(store_folder(), c.store);
   }
