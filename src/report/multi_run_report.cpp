@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "bench/statistics.h"
 #include "plattform/folders.h"
 #include "report/multi_run_rows.h"
 #include "run_record/run_json.h"
+#include "store/store_files.h"
 #include "util/text_format.h"
 
 namespace quorvalen {
@@ -419,14 +418,12 @@ std::string multi_run_report_text(const std::filesystem::path& folder) {
   std::vector<Run> runs;
   std::size_t skipped = 0;
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    auto text = read_whole_file(path);
+    if (!text) {
       skipped += 1;
       continue;
     }
-    auto run = read_run_json(text.str());
+    auto run = read_run_json(*text);
     if (!run.ok()) {
       skipped += 1;
       continue;

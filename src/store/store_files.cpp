@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <vector>
+
+#include "plattform/regular_file.h"
 
 namespace quorvalen {
 
@@ -56,31 +57,6 @@ Status write_and_sync(int fd, const fs::path& part, std::string_view bytes) {
   return Status();
 }
 
-Ergebnis<std::string> read_open_file(int fd, const fs::path& path) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return io_error(path, errno);
-  if (info.st_size > static_cast<off_t>(STORE_FILE_LIMIT)) return io_error(path, EFBIG);
-  std::string bytes;
-  std::vector<char> chunk(65536);
-  while (true) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return io_error(path, errno);
-    if (n == 0) return bytes;
-    // The file may grow after its size was read.
-    if (bytes.size() + static_cast<std::size_t>(n) > STORE_FILE_LIMIT) return io_error(path, EFBIG);
-    bytes.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-}
-
-Ergebnis<std::string> read_file(const fs::path& path, int extra_flags) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extra_flags);
-  if (fd < 0) return io_error(path, errno);
-  auto bytes = read_open_file(fd, path);
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 Status write_file_replacing(const fs::path& target, std::string_view bytes) {
@@ -96,9 +72,11 @@ Status write_file_replacing(const fs::path& target, std::string_view bytes) {
   return written;
 }
 
-Ergebnis<std::string> read_whole_file(const fs::path& path) { return read_file(path, 0); }
+Ergebnis<std::string> read_whole_file(const fs::path& path) { return read_regular_file(path, STORE_FILE_LIMIT); }
 
-Ergebnis<std::string> read_plain_file(const fs::path& path) { return read_file(path, O_NOFOLLOW); }
+Ergebnis<std::string> read_plain_file(const fs::path& path) {
+  return read_regular_file(path, STORE_FILE_LIMIT, LastLink::Refuse);
+}
 
 bool is_regular_file_at(const fs::path& path) {
   struct stat info {};

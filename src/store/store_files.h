@@ -29,7 +29,8 @@ Status write_file_replacing(const std::filesystem::path& target, std::string_vie
 // Run files are tens of kilobytes; a file larger than this is no file of the store.
 inline constexpr std::size_t STORE_FILE_LIMIT = std::size_t{16} << 20;
 
-// The whole file; fails on a read error and for a file larger than STORE_FILE_LIMIT.
+// The whole file, read as read_regular_file reads it: fails on a read error, for what is no
+// regular file (a FIFO or a device never blocks or streams) and for more than STORE_FILE_LIMIT.
 Ergebnis<std::string> read_whole_file(const std::filesystem::path& path);
 // The same, but a link in the last path component is refused, not followed.
 Ergebnis<std::string> read_plain_file(const std::filesystem::path& path);

@@ -11,6 +11,7 @@
 #include "report/multi_run_report.h"
 #include "report/multi_run_rows.h"
 #include "run_record/run_json.h"
+#include "store/store_files.h"
 
 namespace quorvalen {
 namespace {
@@ -80,6 +81,27 @@ quorvalen::Run hand_made_run(int i) {
   return run;
 }
 
+// Entries that carry a run's name without being a run file anyone wrote: a FIFO without a
+// writer, a link to an endless device, a folder, a dangling link, and a real run padded past the
+// size no run reaches.
+struct OddEntry {
+  const char* name;
+  void (*make)(const fs::path& path);
+};
+const OddEntry ODD_ENTRIES[] = {
+    {"fifo.json", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    {"zero.json", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+    {"ordner.json", [](const fs::path& path) { fs::create_directory(path); }},
+    {"weg.json", [](const fs::path& path) { fs::create_symlink(path.parent_path() / "fehlt", path); }},
+    {"riesig.json",
+     [](const fs::path& path) {
+       std::string padded;
+       write_run_pretty(hand_made_run(2), padded);
+       padded.append(STORE_FILE_LIMIT, ' ');
+       std::ofstream(path, std::ios::binary) << padded;
+     }},
+};
+
 class RunsFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +146,38 @@ TEST_F(RunsFolder, TheProgramPrintsTheReportOfTheRunsBesideIt) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_text(folder_ / "out.txt"), expected_report());
+}
+
+TEST_F(RunsFolder, OddEntriesCountAsUnreadableBesideTheRealRun) {
+  save(hand_made_run(0), "lauf0.json");
+  const std::string alone = multi_run_report_text(folder_ / "runs");
+  const std::string skipped_line = "1 Datei(en) uebersprungen: nicht lesbar oder beschaedigt.\n\n";
+  for (const OddEntry& entry : ODD_ENTRIES) {
+    SCOPED_TRACE(entry.name);
+    const fs::path path = folder_ / "runs" / entry.name;
+    entry.make(path);
+    std::string text = multi_run_report_text(folder_ / "runs");
+    const std::size_t at = text.find(skipped_line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.erase(at, skipped_line.size()), alone);
+    fs::remove(path);
+  }
+}
+
+TEST_F(RunsFolder, TheProgramSkipsOddEntriesAtOnce) {
+  save_five_runs();
+  for (const OddEntry& entry : ODD_ENTRIES) entry.make(folder_ / "runs" / entry.name);
+  fs::copy_file(QUORVALEN_BINARY, folder_ / "quorvalen");
+  // A report that blocks on the FIFO or streams the device is ended, and fails, after a minute.
+  const std::string command =
+      "timeout 60 " + (folder_ / "quorvalen").string() + " --report > " + (folder_ / "out.txt").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string expected = expected_report();
+  const std::string kaputt_only = "1 Datei(en) uebersprungen";
+  expected.replace(expected.find(kaputt_only), kaputt_only.size(), "6 Datei(en) uebersprungen");
+  EXPECT_EQ(read_text(folder_ / "out.txt"), expected);
 }
 
 TEST_F(RunsFolder, NoReadableRunNamesTheFolderAndTheSkippedFiles) {

@@ -1,13 +1,11 @@
 // Where the window's fonts come from: fixed file names searched in the font folders.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "plattform/folders.h"
+#include "plattform/regular_file.h"
 #include "ui/schrift/schrift.h"
 #include "util/utf8.h"
 
@@ -50,31 +48,7 @@ bool same_name_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // No real font comes near this; a larger file is treated as unreadable.
-constexpr off_t MAX_FONT_FILE_BYTES = off_t{64} << 20;
-
-// Only a regular file is read, and only up to the size it had when opened: a FIFO or a device
-// carrying a font's name must neither block the start nor be read without end. The open does
-// not block, so a FIFO without a writer is seen for what it is.
-std::optional<std::vector<std::uint8_t>> read_font_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> bytes;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MAX_FONT_FILE_BYTES) {
-    bytes.emplace(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    while (filled < bytes->size()) {
-      const ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    // A file that shrank or failed while being read is no whole font.
-    if (filled < bytes->size()) bytes.reset();
-  }
-  ::close(fd);
-  return bytes;
-}
+constexpr std::size_t MAX_FONT_FILE_BYTES = std::size_t{64} << 20;
 
 // "A, B oder C".
 std::string listed(const std::vector<std::string>& items) {
@@ -149,9 +123,11 @@ std::optional<Schriftschnitt> load_font_face(const std::vector<FontCandidate>& c
         if ((path = find_font_file(folder, file_name, 0))) break;
       }
       if (!path) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = read_font_file(*path);
+      // A FIFO or a device carrying a font's name must neither block the start nor be read without end.
+      Ergebnis<std::string> bytes = read_regular_file(*path, MAX_FONT_FILE_BYTES);
       if (!bytes) continue;
-      if (std::optional<Schriftschnitt> face = Schriftschnitt::parse(std::move(*bytes), weight)) return face;
+      std::vector<std::uint8_t> font(bytes->begin(), bytes->end());
+      if (std::optional<Schriftschnitt> face = Schriftschnitt::parse(std::move(font), weight)) return face;
     }
   }
   return std::nullopt;
