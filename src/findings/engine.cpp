@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 #include "findings/rules.h"
 #include "findings/tables.h"
 

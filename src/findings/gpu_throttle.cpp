@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 #include "findings/rules.h"
 #include "findings/thresholds.h"
 

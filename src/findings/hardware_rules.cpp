@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "bench/core_label.h"
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 #include "findings/rules.h"
 
 namespace quorvalen {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "bench/core_label.h"
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 #include "findings/rules.h"
 #include "findings/tables.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "bench/core_label.h"
+#include "bench/device_codes.h"
 #include "bench/statistics.h"
-#include "findings/device_codes.h"
 #include "findings/rules.h"
 #include "findings/tables.h"
 #include "findings/thresholds.h"

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "bench/core_label.h"
+#include "bench/device_codes.h"
 #include "bench/gpu/kernel_work.h"
 #include "bench/gpu/link.h"
 #include "diagnostics/diagnostics.h"
 #include "diagnostics/run_flags.h"
-#include "findings/device_codes.h"
 #include "util/text_format.h"
 
 namespace quorvalen {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 
 namespace quorvalen {
 namespace {

@@ -1,4 +1,4 @@
-#include "findings/device_codes.h"
+#include "bench/device_codes.h"
 
 #include <algorithm>
 
