@@ -14,6 +14,7 @@
 
 #include "fehlerbericht/reports_folder.h"
 #include "json/writer.h"
+#include "plattform/exit_code.h"
 #include "plattform/folders.h"
 #include "plattform/process.h"
 #include "run_record/run_json.h"
@@ -319,17 +320,6 @@ void install_guard_crash_handlers() {
   action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signal_number : CRASH_SIGNALS) sigaction(signal_number, &action, nullptr);
-}
-
-std::uint32_t exception_code_for_signal(int signal_number) {
-  switch (signal_number) {
-    case SIGSEGV:
-    case SIGBUS: return 0xC0000005u;
-    case SIGILL: return 0xC000001Du;
-    case SIGFPE: return 0xC0000094u;
-    case SIGABRT: return 0x40000015u;
-    default: return 0xC0000000u + static_cast<std::uint32_t>(signal_number);
-  }
 }
 
 std::string exception_code_text(std::uint32_t code) {

@@ -69,9 +69,6 @@ void install_guard_panic_hook();
 // (async-signal-safe) and then let the signal take its default course.
 void install_guard_crash_handlers();
 
-// The Windows-style status a report names for a signal.
-std::uint32_t exception_code_for_signal(int signal_number);
-
 // "0x" and eight upper-case hexadecimal digits.
 std::string exception_code_text(std::uint32_t code);
 

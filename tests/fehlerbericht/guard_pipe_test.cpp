@@ -11,6 +11,7 @@
 
 #include "fehlerbericht/hergang.h"
 #include "fehlerbericht/test_support.h"
+#include "plattform/exit_code.h"
 #include "util/log_line.h"
 
 namespace quorvalen {

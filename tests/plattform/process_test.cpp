@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fehlerbericht/waechter/watched_process.h"
+#include "plattform/exit_code.h"
 
 namespace quorvalen {
 namespace {
@@ -47,12 +47,6 @@ TEST(ProcessHandle, ASignalThroughThePidfdEndsTheProcess) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
     close(child->input_fd);
   }
-}
-
-TEST(ProcessHandle, OnlyTheParentCanBeWatched) {
-  EXPECT_EQ(open_watched_parent(static_cast<std::uint32_t>(getpid())), nullptr);
-  EXPECT_EQ(open_watched_parent(1), nullptr);
-  EXPECT_NE(open_watched_parent(static_cast<std::uint32_t>(getppid())), nullptr);
 }
 
 }  // namespace

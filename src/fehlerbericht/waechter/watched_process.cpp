@@ -1,11 +1,9 @@
 #include "fehlerbericht/waechter/watched_process.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "fehlerbericht/guard_pipe.h"
-#include "plattform/interrupt_signals.h"
+#include "plattform/exit_code.h"
 #include "plattform/process.h"
 
 namespace quorvalen {
@@ -42,16 +40,6 @@ std::unique_ptr<WatchedProcess> open_watched_parent(std::uint32_t pid) {
   // The parent may have ended before the pidfd was opened; then the id could already be another's.
   if (static_cast<pid_t>(pid) != getppid()) return nullptr;
   return std::make_unique<ParentProcess>(std::move(*handle));
-}
-
-std::uint32_t exit_code_from_wait_status(int status) {
-  if (WIFSIGNALED(status)) {
-    // An interrupt is the user's or the system's wish, not a crash: the code the shell shows.
-    const int code = interrupt_exit_code(WTERMSIG(status));
-    if (is_interrupt_exit_code(static_cast<std::uint32_t>(code))) return static_cast<std::uint32_t>(code);
-    return exception_code_for_signal(WTERMSIG(status));
-  }
-  return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 }  // namespace quorvalen

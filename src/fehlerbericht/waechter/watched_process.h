@@ -27,8 +27,4 @@ class WatchedProcess {
 // cannot be opened.
 std::unique_ptr<WatchedProcess> open_watched_parent(std::uint32_t pid);
 
-// An exit code from a wait status: the code of a normal exit, 128 + the signal for an
-// interrupt (SIGINT, SIGTERM, SIGHUP), or the crash code of any other signal.
-std::uint32_t exit_code_from_wait_status(int status);
-
 }  // namespace quorvalen

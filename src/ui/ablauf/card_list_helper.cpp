@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "fehlerbericht/waechter/watched_process.h"
 #include "json/utf8.h"
+#include "plattform/exit_code.h"
 #include "plattform/process.h"
 #include "plattform/thread.h"
 #include "util/text_format.h"
