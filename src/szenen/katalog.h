@@ -1,6 +1,6 @@
 // What describes a racing scene: its static descriptor with its measured passes, and the row of
 // the pass catalogue that gives each measured value its run-record key. Each scene folder holds
-// its own descriptor; the scene registry (szenen/register) lists the seven.
+// its own descriptor; the scene registry (szenen/register) lists them.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ struct SzenenInfo {
   std::string_view untertitel{};         // English: what the scene loads
   std::string_view kurztitel{};          // English short title
   std::span<const SzenenPass> passes{};  // empty for the physics scenes
-  uint32_t nummer = 0;                   // 1 to 7, the place in the catalogue
+  uint32_t nummer = 0;                   // the place in the catalogue, from 1
   float dauer = 0;                       // seconds of scene time
   uint8_t physik = 0;                    // 1: measures the processor's particle physics
   std::string_view englisch{};           // the English short name in records ("pitstop")

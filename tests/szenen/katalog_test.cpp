@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "szenen/szene.h"
 
@@ -21,7 +23,6 @@ TEST(SceneCatalogue, FindSceneByNameOrNumber) {
       {"\u00a0SIEGER\u3000", "sieger"},
       {"\u212aIESBETT", "kiesbett"},  // the Kelvin sign lower-cases to k
       {"07", nullptr},
-      {"8", nullptr},
       {"+1", nullptr},
       {"", nullptr},
       {" \t", nullptr},
@@ -36,6 +37,7 @@ TEST(SceneCatalogue, FindSceneByNameOrNumber) {
       EXPECT_EQ(found->name, c.scene);
     }
   }
+  EXPECT_EQ(find_scene(std::to_string(scene_registry().size() + 1)), nullptr);  // the number after the last
 }
 
 TEST(SceneCatalogue, FindScenePassGivesTheRecordKey) {
@@ -66,7 +68,7 @@ TEST(SceneCatalogue, FindScenePassGivesTheRecordKey) {
 }
 
 TEST(SceneCatalogue, RowsAndDescriptorsAgree) {
-  ASSERT_EQ(scene_registry().size(), 7u);
+  ASSERT_FALSE(scene_registry().empty());
   for (size_t i = 0; i < scene_registry().size(); ++i) {
     const SzenenEintrag& row = scene_registry()[i];
     const SzenenInfo& info = row.info;
@@ -84,18 +86,25 @@ TEST(SceneCatalogue, RowsAndDescriptorsAgree) {
 // The runners' orders and the pass catalogue follow from the rows: the GPU scenes of a card,
 // then the physics scenes at the end, each in catalogue order.
 TEST(SceneCatalogue, OrdersComeFromTheRows) {
-  const auto names = [](const std::vector<const SzenenEintrag*>& rows) {
-    std::vector<std::string_view> out;
-    for (const SzenenEintrag* row : rows) out.push_back(row->info.name);
-    return out;
-  };
-  EXPECT_EQ(names(gpu_scenes()), (std::vector<std::string_view>{"burnout", "boxenstopp", "schikane", "ziel", "jet"}));
-  EXPECT_EQ(names(physics_scenes()), (std::vector<std::string_view>{"kiesbett", "sieger"}));
-  std::vector<std::string_view> keys;
-  for (const SzenenDurchgang& row : scene_pass_catalogue()) keys.push_back(row.schluessel);
-  EXPECT_EQ(keys, (std::vector<std::string_view>{"scene_burnout_fill", "scene_pitstop_rt", "scene_chicane_bandwidth",
-                                                 "scene_finish_geometry", "scene_jet_compute", "scene_jet_atomics",
-                                                 "scene_gravel_cpu", "scene_podium_memory"}));
+  std::vector<const SzenenEintrag*> gpu;
+  std::vector<const SzenenEintrag*> physics;
+  for (const SzenenEintrag& row : scene_registry()) (row.info.physik ? physics : gpu).push_back(&row);
+  EXPECT_EQ(gpu_scenes(), gpu);
+  EXPECT_EQ(physics_scenes(), physics);
+  ASSERT_FALSE(gpu.empty());
+  ASSERT_FALSE(physics.empty());
+
+  std::vector<std::string> expected;  // "key=scene.pass"
+  for (const SzenenEintrag* row : gpu)
+    for (const SzenenPass& pass : row->info.passes)
+      expected.push_back(std::string(pass.wert.schluessel) + "=" + std::string(row->info.name) + "." +
+                         std::string(pass.name));
+  for (const SzenenEintrag* row : physics)
+    expected.push_back(std::string(row->info.physikwert.schluessel) + "=" + std::string(row->info.name) + ".");
+  std::vector<std::string> rows;
+  for (const SzenenDurchgang& row : scene_pass_catalogue())
+    rows.push_back(std::string(row.schluessel) + "=" + std::string(row.szene) + "." + std::string(row.pass));
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(SceneFactory, ExactNameBuildsItsSceneEveryOtherThePitStop) {

@@ -54,27 +54,23 @@ TEST_F(OwnScenesInTheWindow, EachSceneIsMeasuredOrDroppedForSlownessOnly) {
   ASSERT_TRUE(run.scenes.has_value());
   ASSERT_TRUE(run.integrity.scene_hash.has_value());
   const SceneGpu& card = run.scenes->gpu.at(0);
-  struct Erwartet {
-    const char* englisch;
-    const char* schluessel;
-  };
-  for (const Erwartet e : {Erwartet{"burnout", "scene_burnout_fill"}, Erwartet{"chicane", "scene_chicane_bandwidth"},
-                           Erwartet{"finish", "scene_finish_geometry"}, Erwartet{"jet", "scene_jet_compute"},
-                           Erwartet{"jet", "scene_jet_atomics"}}) {
+  const auto erwartet = measurable_scene_passes();
+  ASSERT_FALSE(erwartet.empty());
+  for (const auto& [englisch, schluessel] : erwartet) {
     const auto gemessen =
-        std::find_if(card.passes.begin(), card.passes.end(), [&](const ScenePass& p) { return p.id == e.schluessel; });
+        std::find_if(card.passes.begin(), card.passes.end(), [&](const ScenePass& p) { return p.id == schluessel; });
     const auto weggefallen = std::find_if(card.dropped.begin(), card.dropped.end(),
-                                          [&](const SceneDropped& d) { return d.scene == e.englisch; });
-    ASSERT_NE(gemessen != card.passes.end(), weggefallen != card.dropped.end()) << e.englisch;
+                                          [&](const SceneDropped& d) { return d.scene == englisch; });
+    ASSERT_NE(gemessen != card.passes.end(), weggefallen != card.dropped.end()) << englisch;
     if (gemessen != card.passes.end()) {
-      EXPECT_GT(gemessen->frames, 0u) << e.englisch;
+      EXPECT_GT(gemessen->frames, 0u) << englisch;
       continue;
     }
     // Too slow for the one-second first frame, or no frame inside the measuring window.
     const bool zu_langsam = weggefallen->reason == "first_frame_slow" ||
                             (weggefallen->reason == "device_error" &&
                              weggefallen->detail == std::optional<std::string>("no frame in the measuring window"));
-    EXPECT_TRUE(zu_langsam) << e.englisch << ": " << weggefallen->reason << " " << weggefallen->detail.value_or("");
+    EXPECT_TRUE(zu_langsam) << englisch << ": " << weggefallen->reason << " " << weggefallen->detail.value_or("");
   }
   const auto beginnt_mit = [&](const std::string& anfang) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(anfang, 0) == 0; });

@@ -90,14 +90,9 @@ class GpuSceneRunner : public SoftwareSceneGpu {
 // second, or no frame in the measuring window); at least one is measured. The measured passes
 // by key.
 std::map<std::string, const ScenePass*> measured_or_too_slow(const SceneGpu& card) {
-  const std::vector<std::pair<const char*, std::vector<const char*>>> scenes = {
-      {"burnout", {"scene_burnout_fill"}},
-      {"chicane", {"scene_chicane_bandwidth"}},
-      {"finish", {"scene_finish_geometry"}},
-      {"jet", {"scene_jet_compute", "scene_jet_atomics"}}};
   std::map<std::string, const ScenePass*> measured;
   size_t next_pass = 0;
-  for (const auto& [english, keys] : scenes) {
+  for (const auto& [english, key] : measurable_scene_passes()) {
     auto drop = std::find_if(card.dropped.begin(), card.dropped.end(),
                              [&](const SceneDropped& d) { return d.scene == english; });
     if (drop != card.dropped.end()) {
@@ -105,14 +100,12 @@ std::map<std::string, const ScenePass*> measured_or_too_slow(const SceneGpu& car
       EXPECT_TRUE(too_slow) << english << ": " << drop->reason << ": " << drop->detail.value_or("");
       continue;
     }
-    for (const char* key : keys) {
-      if (next_pass >= card.passes.size()) {
-        ADD_FAILURE() << key << " is missing";
-        continue;
-      }
-      EXPECT_EQ(card.passes[next_pass].id, key);
-      measured[key] = &card.passes[next_pass++];
+    if (next_pass >= card.passes.size()) {
+      ADD_FAILURE() << key << " is missing";
+      continue;
     }
+    EXPECT_EQ(card.passes[next_pass].id, key);
+    measured[std::string(key)] = &card.passes[next_pass++];
   }
   EXPECT_EQ(next_pass, card.passes.size());
   EXPECT_FALSE(measured.empty());
@@ -142,7 +135,7 @@ TEST_F(GpuSceneRunner, CardScenesAreMeasuredAndTheRecordReadsBack) {
 
   const std::map<std::string, const ScenePass*> passes = measured_or_too_slow(card);
   // Every measured scene ran its whole duration; one dropped for a slow first frame ends early.
-  const size_t measured_scenes = 5 - card.dropped.size();  // of five with the pit stop
+  const size_t measured_scenes = gpu_scenes().size() - card.dropped.size();  // the pit stop is always dropped
   EXPECT_GT(seconds, static_cast<double>(measured_scenes) * TEST_DURATION_S);
   for (const auto& [id, pass] : passes) {
     EXPECT_GT(pass->frames, 0u) << id;
@@ -185,7 +178,7 @@ TEST_F(GpuSceneRunner, NotWantedOrStoppedRunsNothing) {
 }
 
 struct ExpectedDrop {
-  const char* scene;
+  std::string_view scene;
   const char* reason;
   const char* detail;  // a regular expression
 };
@@ -301,11 +294,9 @@ TEST_F(GpuSceneRunner, CardLevelFailuresDropEveryScene) {
     ASSERT_TRUE(run.scenes.has_value());
     const SceneGpu& card = run.scenes->gpu.at(0);
     EXPECT_FALSE(card.prep_s.has_value());
-    expect_drops(card, {{"burnout", "device_error", c.detail},
-                        {"pitstop", "device_error", c.detail},
-                        {"chicane", "device_error", c.detail},
-                        {"finish", "device_error", c.detail},
-                        {"jet", "device_error", c.detail}});
+    std::vector<ExpectedDrop> every_scene;
+    for (const SzenenEintrag* row : gpu_scenes()) every_scene.push_back({row->info.englisch, "device_error", c.detail});
+    expect_drops(card, every_scene);
     ASSERT_FALSE(log_.empty());
     EXPECT_TRUE(std::regex_match(log_.back(), std::regex(c.line))) << log_.back();
   }
@@ -387,8 +378,9 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   EXPECT_EQ(process_threads(), threads_before);
 
   ASSERT_TRUE(run.scenes.has_value());
-  EXPECT_EQ(run.scenes->cpu.size(), 2u);
-  ASSERT_EQ(shown_with.size(), 2u);
+  const size_t physics = physics_scenes().size();
+  EXPECT_EQ(run.scenes->cpu.size(), physics);
+  ASSERT_EQ(shown_with.size(), physics);
   for (const Einstellung& settings : shown_with) {
     EXPECT_EQ(settings.threads, 1u);  // one worker: the shown physics gets it
     EXPECT_GE(settings.last, 0.05f);
@@ -397,7 +389,7 @@ TEST_F(GpuScenesInTheWindow, PhysicsScenesAreMeasuredThenShown) {
   std::vector<std::string> shown;
   for (const std::string& line : log_)
     if (line.rfind("  ZEIGEN ", 0) == 0 || line.rfind("  Physik zeigt", 0) == 0) shown.push_back(line);
-  ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(log_);
+  ASSERT_EQ(shown.size(), 2 * physics) << ::testing::PrintToString(log_);
   EXPECT_EQ(shown[0].rfind("  Physik zeigt KARTE 1  " + adapters_[0].facts.name, 0), 0u) << shown[0];
   EXPECT_NE(shown[0].find(" - FENSTER format="), std::string::npos) << shown[0];
   EXPECT_TRUE(std::regex_match(shown[1], std::regex("  ZEIGEN kiesbett bilder=[1-9][0-9]* lauf_s=[0-9]+\\.[0-9]{2} "

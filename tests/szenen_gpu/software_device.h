@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "plattform/webgpu/library.h"
 #include "szenen/geraet/szenen_geraet.h"
 #include "szenen/lauf/auftrag.h"
+#include "szenen/register/szenen_register.h"
 
 namespace quorvalen {
 
@@ -44,5 +50,20 @@ class SoftwareSceneGpu : public ::testing::Test {
   std::shared_ptr<gpu::Instance> instance_;
   std::vector<gpu::FoundAdapter> adapters_;
 };
+
+// The GPU scene passes this device can measure, in run order, as (English scene name, record
+// key): every pass of every GPU scene but those of a scene that ray-traces, as it has no ray
+// queries.
+inline std::vector<std::pair<std::string_view, std::string_view>> measurable_scene_passes() {
+  std::vector<std::pair<std::string_view, std::string_view>> passes;
+  for (const SzenenEintrag* row : gpu_scenes()) {
+    const auto& scene_passes = row->info.passes;
+    if (std::any_of(scene_passes.begin(), scene_passes.end(),
+                    [](const SzenenPass& p) { return p.name == "raytracing"; }))
+      continue;
+    for (const SzenenPass& pass : scene_passes) passes.emplace_back(row->info.englisch, pass.wert.schluessel);
+  }
+  return passes;
+}
 
 }  // namespace quorvalen

@@ -1,4 +1,4 @@
-// The seven scenes, one row each: the scene's descriptor (its passes and whether it measures the
+// The scenes, one row each: the scene's descriptor (its passes and whether it measures the
 // processor's physics), the particles its physics measurement steps, and how it is built. The
 // catalogue lookups, the runners' orders and the factory read these rows and name no scene.
 #pragma once
@@ -27,7 +27,7 @@ struct SzenenEintrag {
   Teilchen teilchen = Teilchen::Keine;
 };
 
-// In catalogue order: burnout, kiesbett, boxenstopp, schikane, ziel, sieger, jet.
+// The rows in catalogue order, the order of the scenes' numbers.
 std::span<const SzenenEintrag> scene_registry();
 
 // The GPU scenes in the order a card runs them, and the physics scenes in the order the run
@@ -35,10 +35,11 @@ std::span<const SzenenEintrag> scene_registry();
 std::vector<const SzenenEintrag*> gpu_scenes();
 std::vector<const SzenenEintrag*> physics_scenes();
 
-// The eight rows: the GPU scenes' passes in run order, then one row per physics scene.
+// One row per GPU scene pass in run order, then one row per physics scene.
 std::span<const SzenenDurchgang> scene_pass_catalogue();
 
-// By name or by number ("1" to "7"), after trimming Unicode white space and lower-casing.
+// By name or by number (the place in the catalogue, from "1"), after trimming Unicode white
+// space and lower-casing.
 const SzenenInfo* find_scene(std::string_view text);
 
 // Every run-record key of a scene (jet has two), in catalogue order.
