@@ -138,8 +138,8 @@ Vier3 positions(const Spalten& s, std::size_t i) {
 
 // Normals of the four vertices from reihe[j] on, inside a row (1 <= j, j + 4 <= segmente);
 // `hier`, `nach` and `vor` are where the row and its neighbours start in the columns.
-void four_normals(Ecke* reihe, const Spalten& s, std::size_t hier, std::size_t nach, std::size_t vor,
-                  std::uint32_t j, Vec3 m) {
+void four_normals(Ecke* reihe, const Spalten& s, std::size_t hier, std::size_t nach, std::size_t vor, std::uint32_t j,
+                  Vec3 m) {
   const Vier3 rechts = positions(s, hier + j + 1), links = positions(s, hier + j - 1);
   const Vier3 oben = positions(s, nach + j), unten = positions(s, vor + j), p = positions(s, hier + j);
   const Vier qx = rechts.x - links.x, qy = rechts.y - links.y, qz = rechts.z - links.z;
