@@ -84,11 +84,15 @@ TEST(HitTest, TheLastRectangleThatHoldsThePointWins) {
     ControlId expected;
   };
   const Case cases[] = {
-      {10, 10, ControlId::Start},                                     // left and top edges belong to the rectangle
-      {109.9f, 49.9f, ControlId::Close},                              // the later one, where both hold the point
-      {30, 30, ControlId::Start},        {110, 15, ControlId::None},  // right edge of Start is outside, Close starts
-                                                                      // lower
-      {9.9f, 30, ControlId::None},       {149, 59, ControlId::Close}, {150, 59, ControlId::None},
+      // The left and top edges belong to the rectangle, the right and bottom ones do not.
+      {10, 10, ControlId::Start},
+      {9.9f, 30, ControlId::None},
+      {149, 59, ControlId::Close},
+      {150, 59, ControlId::None},
+      // The later one where both hold the point; above Close and past Start's right edge, none.
+      {109.9f, 49.9f, ControlId::Close},
+      {30, 30, ControlId::Start},
+      {110, 15, ControlId::None},
   };
   for (const Case& c : cases) EXPECT_EQ(hit_test(rects, c.x, c.y), c.expected) << c.x << "," << c.y;
   EXPECT_EQ(hit_test({}, 0, 0), ControlId::None);
