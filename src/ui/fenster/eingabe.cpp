@@ -111,8 +111,10 @@ void pointer_left(WindowApp& app, WindowEffects& effects) {
   update_hover(app, effects);
 }
 
-void left_button(WindowApp& app, WindowEffects& effects, bool pressed) {
-  const ControlId id = app.cursor_inside ? hit_test(app.view.hit_rects, app.cursor_x, app.cursor_y) : ControlId::None;
+void left_button(WindowApp& app, WindowEffects& effects, bool pressed, float x, float y) {
+  // Not the last position the pointer was seen moving to: it may have got here without a motion
+  // in between.
+  const ControlId id = hit_test(app.view.hit_rects, x, y);
   if (pressed) {
     app.pressed = id;
     return;

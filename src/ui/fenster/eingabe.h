@@ -44,8 +44,9 @@ ControlId hit_test(const std::vector<HitRect>& rects, float x, float y);
 
 void pointer_moved(WindowApp& app, WindowEffects& effects, float x, float y);
 void pointer_left(WindowApp& app, WindowEffects& effects);
-// The left button; a press and a release on the same control press it.
-void left_button(WindowApp& app, WindowEffects& effects, bool pressed);
+// The left button at the point the button event gives; a press and a release on the same
+// control press it.
+void left_button(WindowApp& app, WindowEffects& effects, bool pressed, float x, float y);
 
 enum class Key { Enter, Escape };
 // A key press (not a release or a repeat) in the window or the scene window.

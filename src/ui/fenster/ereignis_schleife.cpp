@@ -33,9 +33,10 @@ Ergebnis<std::unique_ptr<EreignisSchleife>> EreignisSchleife::open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fehler(SDL_GetError());
+  // The pointer is read from the X server's own events (zeiger.h).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) return fehler(SDL_GetError());
   auto gate = std::make_shared<PostGate>();

@@ -3,6 +3,7 @@
 #include "fehlerbericht/reports_folder.h"
 #include "messlauf/result_page.h"
 #include "ui/fenster/darstellung.h"
+#include "ui/fenster/zeiger.h"
 #include "ui/zustand/ui_message.h"
 
 namespace quorvalen::ui {
@@ -84,17 +85,7 @@ void FensterSitzung::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(event.window);
       break;
-    case SDL_MOUSEMOTION:
-      if (event.motion.windowID == window_->id()) {
-        pointer_moved(app_, *this, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-      }
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (event.button.windowID == window_->id() && event.button.button == SDL_BUTTON_LEFT) {
-        left_button(app_, *this, event.type == SDL_MOUSEBUTTONDOWN);
-      }
-      break;
+    case SDL_SYSWMEVENT: follow_pointer(app_, *this, *event.syswm.msg, window_->x11_window()); break;
     case SDL_KEYDOWN:
       if (event.key.repeat == 0) {
         if (std::optional<Key> key = key_of(event.key)) key_pressed(app_, *this, *key);
@@ -133,7 +124,6 @@ void FensterSitzung::handle_window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MOVED:
       if (auto fixed = fixed_window_rect()) window_->hold_at(*fixed);
       break;
-    case SDL_WINDOWEVENT_LEAVE: pointer_left(app_, *this); break;
     case SDL_WINDOWEVENT_CLOSE: close_requested(app_, *this); break;
     default: break;
   }

@@ -13,6 +13,8 @@ namespace quorvalen::ui {
 namespace {
 
 const MonotonicClock::time_point T0{std::chrono::seconds(100)};
+// No control: a point of the scene picture.
+constexpr ControlId SCENE_PICTURE = ControlId::None;
 
 class RecordedEffects : public WindowEffects {
  public:
@@ -45,20 +47,30 @@ class Input : public ::testing::Test {
     effects.refresh();
   }
 
-  Rect rect_of(ControlId id) const {
+  // The centre of a control of the frame; for SCENE_PICTURE the scene area's.
+  std::pair<float, float> centre_of(ControlId id) const {
+    if (id == SCENE_PICTURE) {
+      if (!app.view.scene_rect) ADD_FAILURE() << "no scene area";
+      const Rect r = app.view.scene_rect.value_or(Rect{});
+      return {r.x + r.w / 2, r.y + r.h / 2};
+    }
     for (const HitRect& r : app.view.hit_rects)
-      if (r.id == id) return {r.x, r.y, r.w, r.h};
+      if (r.id == id) return {r.x + r.w / 2, r.y + r.h / 2};
     ADD_FAILURE() << "not drawn: " << static_cast<int>(id);
     return {};
   }
   void move_to(ControlId id) {
-    const Rect r = rect_of(id);
-    pointer_moved(app, effects, r.x + r.w / 2, r.y + r.h / 2);
+    const auto [x, y] = centre_of(id);
+    pointer_moved(app, effects, x, y);
+  }
+  void button(bool pressed, ControlId id) {
+    const auto [x, y] = centre_of(id);
+    left_button(app, effects, pressed, x, y);
   }
   void click(ControlId id) {
     move_to(id);
-    left_button(app, effects, true);
-    left_button(app, effects, false);
+    button(true, id);
+    button(false, id);
   }
 
   std::vector<UiAnswer> answers;
@@ -69,6 +81,10 @@ class Input : public ::testing::Test {
 UiMessage hardware() { return message::Hardware{sample_summary()}; }
 UiMessage measuring() { return message::PartStarted{Section::Processor}; }
 UiMessage not_sent(std::uint8_t code) { return message::NotSent{"Not sent", {"Reason: offline"}, code}; }
+std::vector<UiMessage> scene_running() {
+  return {hardware(), message::PartStarted{Section::Graphics},
+          message::Scene{scene_update::Start{"Burnout", "llvmpipe", true}}};
+}
 UiMessage sent(std::string url) {
   SentInfo info;
   info.result_url = url;
@@ -101,9 +117,9 @@ TEST(HitTest, TheLastRectangleThatHoldsThePointWins) {
 TEST_F(Input, APressThatLeavesItsControlDoesNothingOneThatStaysStarts) {
   show({hardware()});
   move_to(ControlId::Start);
-  left_button(app, effects, true);
+  button(true, ControlId::Start);
   move_to(ControlId::ToggleScenes);
-  left_button(app, effects, false);
+  button(false, ControlId::ToggleScenes);
   EXPECT_EQ(app.screen, Screen::Ready);
   EXPECT_TRUE(answers.empty());
   EXPECT_FALSE(app.scenes_off);
@@ -131,6 +147,172 @@ TEST_F(Input, HoverFollowsThePointerExceptOnTheBusyScreens) {
   move_to(ControlId::Stop);
   EXPECT_EQ(app.hovered, ControlId::None);
   EXPECT_EQ(effects.refreshes, before);  // nothing to redraw
+}
+
+// One step of the pointer: a move to, a press or a release at the centre of `at`; the pointer
+// leaving the window; the window's close request.
+enum class Step { Move, Leave, Press, Release, Close };
+struct PointerStep {
+  Step step;
+  ControlId at = SCENE_PICTURE;
+};
+
+struct PointerCase {
+  std::string name;
+  std::vector<UiMessage> state;
+  std::vector<PointerStep> steps;
+  Screen screen_after;
+  DialogKind dialog_after;
+  bool stopped = false;
+  std::size_t answers = 0;
+};
+
+// The button acts where its event is, however the pointer got there: no motion need come first.
+TEST_F(Input, PressAndReleaseActWhereTheButtonEventsAre) {
+  using enum Step;
+  const ControlId stop = ControlId::Stop;
+  const std::vector<PointerCase> cases = {
+      {"onto Stop straight from the scene picture",
+       scene_running(),
+       {{Move}, {Press, stop}, {Release, stop}},
+       Screen::SceneRunning,
+       DialogKind::ConfirmStop},
+      {"onto Stop from outside the window",
+       scene_running(),
+       {{Move}, {Leave}, {Press, stop}, {Release, stop}},
+       Screen::SceneRunning,
+       DialogKind::ConfirmStop},
+      {"pressed on Stop, released over the scene picture",
+       scene_running(),
+       {{Move, stop}, {Press, stop}, {Release}},
+       Screen::SceneRunning,
+       DialogKind::None},
+      {"pressed over the scene picture, released on Stop",
+       scene_running(),
+       {{Move}, {Press}, {Release, stop}},
+       Screen::SceneRunning,
+       DialogKind::None},
+      {"onto the question's Stop from the scene picture",
+       scene_running(),
+       {{Move}, {Close}, {Press, ControlId::StopConfirmed}, {Release, ControlId::StopConfirmed}},
+       Screen::SceneRunning,
+       DialogKind::None,
+       true},
+      {"onto Keep measuring from outside the window",
+       scene_running(),
+       {{Close}, {Leave}, {Press, ControlId::KeepMeasuring}, {Release, ControlId::KeepMeasuring}},
+       Screen::SceneRunning,
+       DialogKind::None},
+      {"onto Start from outside the window",
+       {hardware()},
+       {{Leave}, {Press, ControlId::Start}, {Release, ControlId::Start}},
+       Screen::Measuring,
+       DialogKind::None,
+       false,
+       1},
+      {"pressed on Start, released on the scenes switch after leaving the window",
+       {hardware()},
+       {{Press, ControlId::Start}, {Leave}, {Release, ControlId::ToggleScenes}},
+       Screen::Ready,
+       DialogKind::None},
+      {"onto Continue from outside the window",
+       {hardware(), measuring(), message::AskGraphics{10, 30}},
+       {{Leave}, {Press, ControlId::Continue}, {Release, ControlId::Continue}},
+       Screen::Measuring,
+       DialogKind::None,
+       false,
+       1},
+  };
+  for (const PointerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    STOP_REQUESTED.store(false);
+    answers.clear();
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(c.state);
+    for (const PointerStep& s : c.steps) {
+      switch (s.step) {
+        case Move: move_to(s.at); break;
+        case Leave: pointer_left(app, effects); break;
+        case Press: button(true, s.at); break;
+        case Release: button(false, s.at); break;
+        case Close: close_requested(app, effects); break;
+      }
+    }
+    EXPECT_EQ(app.screen, c.screen_after);
+    EXPECT_EQ(app.dialog.kind, c.dialog_after);
+    EXPECT_EQ(STOP_REQUESTED.load(), c.stopped);
+    EXPECT_EQ(answers.size(), c.answers);
+  }
+}
+
+// What a click did, as far as the run and the window see it.
+struct Outcome {
+  Screen screen;
+  DialogKind dialog;
+  std::size_t answers;
+  bool stop, scenes_off, exit;
+  std::uint8_t exit_code;
+  std::vector<std::string> opened;
+
+  bool operator==(const Outcome&) const = default;
+};
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "screen " << static_cast<int>(o.screen) << ", dialog " << static_cast<int>(o.dialog) << ", " << o.answers
+       << " answer(s), stop " << o.stop << ", scenes off " << o.scenes_off << ", exit " << o.exit << " with "
+       << static_cast<int>(o.exit_code) << ", " << o.opened.size() << " page(s) opened";
+}
+
+// Every control of every screen and dialog does the same when the pointer jumped onto it from
+// outside the window as when it moved there.
+TEST_F(Input, EveryControlActsTheSameHoweverThePointerCame) {
+  const struct {
+    const char* name;
+    std::vector<UiMessage> state;
+    bool close_first;  // the close request's dialog over the screen
+  } states[] = {
+      {"Ready", {hardware()}, false},
+      {"Measuring", {hardware(), measuring()}, false},
+      {"the stop question", {hardware(), measuring()}, true},
+      {"the graphics question", {hardware(), measuring(), message::AskGraphics{10, 30}}, false},
+      {"a scene", scene_running(), false},
+      {"the stop question over a scene", scene_running(), true},
+      {"the close question while sending", {hardware(), message::Findings{}}, true},
+      {"Sent", {hardware(), sent("https://q.example/r/R")}, false},
+      {"NotSent", {hardware(), not_sent(0)}, false},
+      {"Stopped", {hardware(), measuring(), message::Stopped{}}, false},
+  };
+  const auto click_on = [&](const auto& state, ControlId id, bool jumped) {
+    STOP_REQUESTED.store(false);
+    answers.clear();
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(state.state);
+    if (state.close_first) close_requested(app, effects);
+    if (jumped) {
+      pointer_moved(app, effects, 1, 1);
+      pointer_left(app, effects);
+      button(true, id);
+      button(false, id);
+    } else {
+      click(id);
+    }
+    return Outcome{app.screen,     app.dialog.kind,        answers.size(), STOP_REQUESTED.load(),
+                   app.scenes_off, effects.exit_requested, app.exit_code,  effects.opened};
+  };
+  for (const auto& state : states) {
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(state.state);
+    if (state.close_first) close_requested(app, effects);
+    const std::vector<HitRect> drawn = app.view.hit_rects;
+    ASSERT_FALSE(drawn.empty()) << state.name;
+    for (const HitRect& control : drawn) {
+      SCOPED_TRACE(std::string(state.name) + ", control " + std::to_string(static_cast<int>(control.id)));
+      const Outcome moved = click_on(state, control.id, false);
+      EXPECT_EQ(click_on(state, control.id, true), moved);
+    }
+  }
 }
 
 struct KeyCase {

@@ -521,6 +521,66 @@ TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
   expect_nothing_left();
 }
 
+// A click acts on the control under the pointer however the pointer got there, with no motion
+// in between: straight out of the scene picture onto Stop, from beside the window onto the stop
+// question's button, and onto the question that opened while the pointer stood over the picture.
+TEST_F(WindowRun, AClickActsWhereThePointerIsAfterAJump) {
+  const std::optional<ChildPlace> area = ready_with_scenes();
+  ASSERT_TRUE(area);
+  const auto box = x_->box(window_);
+  ASSERT_TRUE(box);
+  press("Return");
+
+  const std::vector<UiMessage> scene = {ready(), message::PartStarted{Section::Graphics},
+                                        message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}};
+  const test_support::ReferenceFrame running = reference(scene);
+  const test_support::ReferenceFrame asking = reference(scene, Dialog{DialogKind::ConfirmStop});
+  const auto child_up = [&] { return !x_->mapped_children(window_).empty(); };
+  // The pointer into the scene child window once it is up (a dialog hides it).
+  const auto into_the_picture = [&] {
+    for (const Clock::time_point limit = Clock::now() + 900s * QUORVALEN_TEST_TIME_FACTOR; !child_up();) {
+      if (Clock::now() > limit || program_->wait_for_exit(0ms)) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    x_->move_pointer(window_, area->x + static_cast<int>(area->width / 2),
+                     area->y + static_cast<int>(area->height / 2));
+    return child_up();
+  };
+  // The stop question is up: one of its buttons may be under the pointer, drawn as hovered.
+  const auto asks = [&] {
+    const Leinwand now = shown();
+    return test_support::same_control(now, asking, ControlId::KeepMeasuring) ||
+           test_support::same_control(now, asking, ControlId::StopConfirmed);
+  };
+  const auto within = [](std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    for (const Clock::time_point end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(50ms))
+      if (done()) return true;
+    return false;
+  };
+
+  ASSERT_TRUE(into_the_picture()) << "no scene child window to point into";
+  click(running, ControlId::Stop);
+  const bool asked = within(20s, asks);
+  EXPECT_TRUE(asked) << "Stop, clicked straight from the scene picture, did not ask";
+  if (!asked) x_->request_close(window_);  // the question for what follows
+  ASSERT_TRUE(within(20s, asks)) << "the stop was not asked for";
+  keep("stop_question_after_the_jump");
+
+  // Beside the window: left of it, or right of it where it stands at the screen's left edge.
+  x_->move_pointer(window_, box->x >= 40 ? -40 : static_cast<int>(box->width) + 40, 40);
+  click(asking, ControlId::KeepMeasuring);
+  const bool kept = within(20s, [&] { return !asks(); });
+  EXPECT_TRUE(kept) << "Keep measuring, clicked from beside the window, did not close the question";
+  if (!kept) press("Escape");
+
+  ASSERT_TRUE(into_the_picture()) << "the scene child window did not come back";
+  x_->request_close(window_);  // the question opens over the pointer
+  ASSERT_TRUE(within(20s, asks)) << "the stop was not asked for";
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3) << "the question's Stop did not stop";
+  expect_nothing_left();
+}
+
 TEST_F(WindowRun, ClosingMidMeasurementAsksThenStopsAndLeavesNothing) {
   start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});  // each drive kernel takes a few seconds
   window_ = window();

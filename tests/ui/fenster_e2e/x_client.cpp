@@ -117,11 +117,18 @@ void XClient::press_key(const std::string& key_name) {
   XSync(d, False);
 }
 
-void XClient::click(std::uint64_t window, std::int32_t x, std::int32_t y) {
+bool XClient::move_pointer(std::uint64_t window, std::int32_t x, std::int32_t y) {
   Display* d = as_display(display_);
   std::optional<WindowBox> where = box(window);
-  if (!where) return;
+  if (!where) return false;
   XTestFakeMotionEvent(d, DefaultScreen(d), where->x + x, where->y + y, CurrentTime);
+  XSync(d, False);
+  return true;
+}
+
+void XClient::click(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  Display* d = as_display(display_);
+  if (!move_pointer(window, x, y)) return;
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);

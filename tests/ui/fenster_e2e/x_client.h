@@ -40,7 +40,10 @@ class XClient {
 
   void focus(std::uint64_t window);
   void press_key(const std::string& key_name);  // an X keysym name: "Return", "Escape"
-  // A left click at a point of the window.
+  // The pointer to a point of the window, or beside it, without a motion in between; false when
+  // the window is gone.
+  bool move_pointer(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // The pointer to a point of the window and a left click there.
   void click(std::uint64_t window, std::int32_t x, std::int32_t y);
   // What a window manager sends when the window's close button is pressed.
   void request_close(std::uint64_t window);
