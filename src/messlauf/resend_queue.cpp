@@ -9,7 +9,6 @@
 #include "store/store_files.h"
 #include "store/store_folders.h"
 #include "upload/send_filing.h"
-#include "util/ids.h"
 
 namespace quorvalen {
 namespace {
@@ -25,15 +24,11 @@ std::string stale_reason_text(const std::string& reason) {
          "Die Datei daneben bleibt liegen, bis sie jemand loescht.\n";
 }
 
-// Only files named like the store's own runs are ever deleted; a file someone put there
-// stays where it is.
-bool named_like_a_run(const fs::path& path) { return is_valid_run_id(path.stem().string()); }
-
 void file_stale_runs(const RunScan& scan, bool local, const ResendCallback& callback) {
   ResendStaleFiled filed;
   for (const auto& [path, reason] : scan.stale) {
     if (local) {
-      if (named_like_a_run(path) && delete_run_files(path).ok()) filed.runs.push_back({path, reason});
+      if (delete_run_files(path).ok()) filed.runs.push_back({path, reason});
     } else if (auto moved = file_into_rejected(path, stale_reason_text(reason))) {
       filed.runs.push_back({*moved, reason});
     }
@@ -56,11 +51,9 @@ void remove_orphaned_tokens(const fs::path& folder) {
 // A run without measured values is never sent later: kept in the queue it would wait for
 // ever, so it leaves the store, said aloud.
 void clean_local_store(const RunScan& scan, const ResendCallback& callback) {
-  for (const fs::path& path : scan.unreadable) {
-    if (named_like_a_run(path)) (void)delete_run_files(path);
-  }
+  for (const fs::path& path : scan.unreadable) (void)delete_run_files(path);
   for (const fs::path& path : scan.without_values) {
-    if (named_like_a_run(path) && delete_run_files(path).ok()) {
+    if (delete_run_files(path).ok()) {
       callback(ResendDiscarded{path.stem().string(), "keine Messwerte"});
     }
   }
@@ -91,20 +84,20 @@ ResendEvent event_for(const fs::path& run_file, const SendOutcome& outcome, cons
 void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const ResendCallback& callback,
                          std::string_view server_base) {
   const bool local = uses_local_store();
-  auto scan = scan_run_folder(store_dir());
-  if (scan) file_stale_runs(*scan, local, callback);
-  if (local && scan) clean_local_store(*scan, callback);
-  if (!send) return;
-
-  auto pending = pending_runs();
-  if (!pending || pending->empty()) return;
+  auto scan = scan_store();
+  if (!scan) return;
+  file_stale_runs(*scan, local, callback);
+  if (local) clean_local_store(*scan, callback);
+  // The cleaning removed nothing of the pending list, so one scan serves both.
+  const std::vector<fs::path>& pending = scan->pending;
+  if (!send || pending.empty()) return;
   std::vector<fs::path> chosen;
-  for (const fs::path& path : *pending) {
+  for (const fs::path& path : pending) {
     if (chosen.size() == RESEND_BATCH) break;
     if (!skip || path != *skip) chosen.push_back(path);
   }
   if (chosen.empty()) return;
-  callback(ResendStarting{pending->size(), chosen.size()});
+  callback(ResendStarting{pending.size(), chosen.size()});
   for (const fs::path& run_file : chosen) {
     const SendOutcome outcome = upload_run_file(
         run_file, [](UploadPhase) {}, server_base);

@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* NO_REGULAR_FILE = "keine gewoehnliche Datei";
+
 Fehler read_error(const fs::path& path, const std::string& reason) { return fehler(path.string() + ": " + reason); }
 
 Fehler system_error(const fs::path& path, int error_number) { return read_error(path, std::strerror(error_number)); }
@@ -20,16 +22,16 @@ Fehler system_error(const fs::path& path, int error_number) { return read_error(
 Ergebnis<std::string> read_open_file(int fd, const fs::path& path, std::size_t max_bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return system_error(path, errno);
-  if (!S_ISREG(info.st_mode)) return read_error(path, "keine gewoehnliche Datei");
+  if (!S_ISREG(info.st_mode)) return read_error(path, NO_REGULAR_FILE);
   if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return system_error(path, EFBIG);
-  // Reads of a regular file wait for the disk as usual.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return system_error(path, errno);
+  // The descriptor stays non-blocking: a file on a disk reads as usual, while a kernel file
+  // that only looks regular (/proc/kmsg) says it would wait instead of waiting for ever.
   std::string bytes;
   std::vector<char> chunk(65536);
   while (true) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return read_error(path, NO_REGULAR_FILE);
     if (n < 0) return system_error(path, errno);
     if (n == 0) return bytes;
     // The file may grow after its size was read.

@@ -14,8 +14,8 @@ namespace quorvalen {
 enum class LastLink { Follow, Refuse };
 
 // The whole file. Fails with "{path}: {reason}" when it cannot be opened or read, when it is no
-// regular file (FIFO, device, folder, socket) and when it holds more than max_bytes. The open does
-// not block, so a FIFO without a writer is refused at once.
+// regular file (FIFO, device, folder, socket, or a kernel file whose read would wait) and when it
+// holds more than max_bytes. Neither the open nor a read waits for a writer.
 Ergebnis<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                                         LastLink last_link = LastLink::Follow);
 

@@ -1,5 +1,6 @@
 #include "store/run_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,9 +40,16 @@ std::optional<std::string> inline_token(const fs::path& run_file) {
 }
 
 // The side file's text without white space at its ends; nothing when there is no side file.
+// An entry that is there but is no readable file (a FIFO, a folder, a link to nothing) fails:
+// its token is not missing, it cannot be read.
 Ergebnis<std::optional<std::string>> side_file_text(const fs::path& run_file) {
   auto side = token_path(run_file);
-  if (!side || !is_regular_file_at(*side)) return std::optional<std::string>();
+  if (!side) return std::optional<std::string>();
+  struct stat entry {};
+  if (::lstat(side->c_str(), &entry) != 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return io_error(*side, errno);
+  }
   QV_WERT(std::string bytes, read_whole_file(*side));
   if (to_valid_utf8(bytes) != bytes) return fehler(side->string() + ": kein gueltiges UTF-8");
   return std::optional<std::string>(trimmed(bytes));
@@ -57,11 +65,13 @@ std::optional<fs::path> token_path(const fs::path& run_file) {
 }
 
 Ergebnis<std::optional<std::string>> read_delete_token(const fs::path& run_file) {
-  QV_WERT(std::optional<std::string> text, side_file_text(run_file));
-  if (text) {
-    if (auto token = usable_token(*text)) return std::optional<std::string>(std::move(token));
+  auto text = side_file_text(run_file);
+  if (text && *text) {
+    if (auto token = usable_token(**text)) return std::optional<std::string>(std::move(token));
   }
-  return inline_token(run_file);
+  if (auto token = inline_token(run_file)) return std::optional<std::string>(std::move(token));
+  if (!text) return text.fehler_wert();
+  return std::optional<std::string>();
 }
 
 bool token_file_damaged(const fs::path& run_file) {
@@ -69,7 +79,12 @@ bool token_file_damaged(const fs::path& run_file) {
   return text && *text && !text->value().empty() && !usable_token(text->value());
 }
 
+bool named_like_a_run(const fs::path& path) { return is_valid_run_id(path.stem().string()); }
+
 Status delete_run_files(const fs::path& run_file) {
+  if (!named_like_a_run(run_file)) {
+    return fehler(run_file.string() + " ist kein Lauf der Ablage (der Name ist keine Laufkennung) und bleibt liegen");
+  }
   if (auto side = token_path(run_file); side && is_regular_file_at(*side)) {
     if (::unlink(side->c_str()) != 0) return io_error(*side, errno);
   }

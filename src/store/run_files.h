@@ -18,14 +18,19 @@ std::optional<std::filesystem::path> token_path(const std::filesystem::path& run
 
 // The token from the side file (trimmed), else a token the run file still carries inline.
 // Only 26 characters of the id alphabet count as a token; anything else is no token.
-// Fails only when the side file exists but cannot be read.
+// Fails only when the side file is there but cannot be read (no regular file among them) and
+// the run file carries no token either: a key that cannot be read is not a missing key.
 Ergebnis<std::optional<std::string>> read_delete_token(const std::filesystem::path& run_file);
 
 // A side file that is there and readable but holds neither blanks only nor a token: the
 // token is not missing, its file is damaged.
 bool token_file_damaged(const std::filesystem::path& run_file);
 
-// Deletes the side file and then the run file; a run file already gone is no failure.
+// The store writes each run as "<run_id>.json"; only a file named so is ever deleted as a run.
+bool named_like_a_run(const std::filesystem::path& path);
+
+// Deletes the side file and then the run file; a run file already gone is no failure. A file
+// not named like a run is someone's own: it is refused and stays.
 Status delete_run_files(const std::filesystem::path& run_file);
 
 // Renames the file into folder (created when missing) under its own name, replacing a

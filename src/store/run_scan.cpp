@@ -10,6 +10,7 @@
 #include "json/parse.h"
 #include "json/utf8.h"
 #include "run_record/run.h"
+#include "store/run_files.h"
 #include "store/store_files.h"
 #include "store/store_folders.h"
 
@@ -48,7 +49,10 @@ void classify(const Candidate& candidate, Sorted& sorted) {
     return;
   }
   auto bytes = read_whole_file(path);
-  if (!bytes) return;  // a passing read error is not the file's fault
+  if (!bytes) {
+    sorted.scan.not_read.push_back(path);
+    return;
+  }
   if (to_valid_utf8(*bytes) != *bytes) {
     sorted.scan.unreadable.push_back(path);
     return;
@@ -81,15 +85,16 @@ void classify(const Candidate& candidate, Sorted& sorted) {
   sorted.scan.without_values.push_back(path);
 }
 
-}  // namespace
+enum class Names { Any, RunIds };
 
-Ergebnis<RunScan> scan_run_folder(const fs::path& folder) {
+Ergebnis<RunScan> scan_folder(const fs::path& folder, Names names) {
   QV_VERSUCHE(check_store_folder(folder));
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return RunScan{};
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return io_error(folder, errno);
   std::vector<Candidate> candidates;
+  std::vector<fs::path> no_files;
   while (true) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
@@ -99,30 +104,43 @@ Ergebnis<RunScan> scan_run_folder(const fs::path& folder) {
       if (error != 0) return io_error(folder, error);
       break;
     }
-    const std::string name = entry->d_name;
+    const fs::path path = folder / entry->d_name;
+    if (!has_json_extension(path.filename().string()) || (names == Names::RunIds && !named_like_a_run(path))) continue;
     struct stat file {};
-    if (!has_json_extension(name) || ::stat((folder / name).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
-    candidates.push_back({folder / name, static_cast<std::uint64_t>(file.st_size)});
+    if (::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+      candidates.push_back({path, static_cast<std::uint64_t>(file.st_size)});
+    } else {
+      no_files.push_back(path);
+    }
   }
   Sorted sorted;
+  sorted.scan.not_read = std::move(no_files);
   for (const Candidate& candidate : candidates) classify(candidate, sorted);
   std::stable_sort(sorted.pending.begin(), sorted.pending.end());
   std::stable_sort(sorted.scan.unreadable.begin(), sorted.scan.unreadable.end());
   std::stable_sort(sorted.scan.without_values.begin(), sorted.scan.without_values.end());
   std::stable_sort(sorted.scan.stale.begin(), sorted.scan.stale.end());
+  std::stable_sort(sorted.scan.not_read.begin(), sorted.scan.not_read.end());
   for (auto& [key, path] : sorted.pending) sorted.scan.pending.push_back(std::move(path));
   return std::move(sorted.scan);
 }
 
+}  // namespace
+
+Ergebnis<RunScan> scan_run_folder(const fs::path& folder) { return scan_folder(folder, Names::Any); }
+
+Ergebnis<RunScan> scan_store() { return scan_folder(store_dir(), uses_local_store() ? Names::RunIds : Names::Any); }
+
 Ergebnis<std::vector<fs::path>> pending_runs() {
-  QV_WERT(RunScan scan, scan_run_folder(store_dir()));
+  QV_WERT(RunScan scan, scan_store());
   return std::move(scan.pending);
 }
 
 Ergebnis<std::vector<fs::path>> unreadable_runs() {
-  QV_WERT(RunScan scan, scan_run_folder(store_dir()));
+  QV_WERT(RunScan scan, scan_store());
   std::vector<fs::path> all = std::move(scan.unreadable);
   all.insert(all.end(), scan.without_values.begin(), scan.without_values.end());
+  all.insert(all.end(), scan.not_read.begin(), scan.not_read.end());
   std::sort(all.begin(), all.end());
   return all;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -205,6 +206,32 @@ TEST_F(StoreSurroundings, AFileTooLargeToBeARunIsNeitherReadNorInTheWay) {
   Started removed = finished_run(removal);
   EXPECT_EQ(removed.exit_code, 1);
   EXPECT_EQ(removed.err, "\nFehler: " + huge.string() + " ist nicht lesbar: " + huge.string() + ": File too large\n");
+}
+
+// --retry with the server out of reach: a copy under a name of the user's own is neither sent
+// nor deleted, a run whose key file is a FIFO waits with the reason, and an entry whose read
+// would wait (the kernel log, where this user may open it) does not hold the command up.
+TEST_F(StoreSurroundings, RetryLeavesWhatTheStoreDidNotWriteOrCannotRead) {
+  make_store();
+  const std::string fifo_key_id = "0000000000000000000000000C";
+  store_run(store(), fifo_key_id);
+  fs::copy_file(store() / (fifo_key_id + ".json"), store() / "mine.json");
+  const fs::path key = store() / (fifo_key_id + ".token");
+  fs::remove(key);
+  ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  fs::create_symlink("/proc/kmsg", store() / "0000000000000000000000000D.json");
+
+  Launch retry = launch({"--retry"});
+  retry.wrapper = {"timeout", "60"};
+  Started retried = finished_run(retry);
+  EXPECT_EQ(retried.exit_code, 0) << retried.err;
+  EXPECT_EQ(retried.out, "1 Lauf/Laeufe liegen in ~/Quorvalen:\n  " + fifo_key_id +
+                             ".json\n\n1 liegengebliebene(r) Lauf/Laeufe werden nachgeladen.\n  " + fifo_key_id +
+                             ": bleibt liegen (Loeschschluessel nicht lesbar: " + key.string() +
+                             ": keine gewoehnliche Datei)\n");
+  EXPECT_EQ(names_in(store()),
+            (std::vector<std::string>{"0000000000000000000000000C.json", "0000000000000000000000000C.token",
+                                      "0000000000000000000000000D.json", "mine.json"}));
 }
 
 TEST_F(StoreSurroundings, ARunWithoutMeasuredValuesDoesNotWaitForEver) {

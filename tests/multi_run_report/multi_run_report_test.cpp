@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +106,18 @@ const OddEntry ODD_ENTRIES[] = {
      }},
 };
 
+// A kernel file that looks regular but whose read waits for the next kernel message. Only root
+// may open it, and containers often hide it.
+const fs::path KERNEL_LOG = "/proc/kmsg";
+bool kernel_log_opens() {
+  const int fd = ::open(KERNEL_LOG.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
 class RunsFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,6 +137,22 @@ class RunsFolder : public ::testing::Test {
     for (int i : {3, 0, 4, 1, 2}) save(hand_made_run(i), "lauf" + std::to_string(i) + ".json");
     std::ofstream(folder_ / "runs" / "kaputt.json") << "{\"schema_version\": 13,";
     std::ofstream(folder_ / "runs" / "GROSS.JSON") << "nicht einmal JSON";
+  }
+  // Every odd entry, the kernel log among them where it can be opened; gives their count.
+  std::size_t place_odd_entries() {
+    for (const OddEntry& entry : ODD_ENTRIES) entry.make(folder_ / "runs" / entry.name);
+    if (!kernel_log_opens()) return std::size(ODD_ENTRIES);
+    fs::create_symlink(KERNEL_LOG, folder_ / "runs" / "kernel.json");
+    return std::size(ODD_ENTRIES) + 1;
+  }
+  // The program copied beside runs/, run with the arguments; a program that blocks on an entry
+  // or streams a device is ended, and fails, after a minute.
+  int run_copy(const std::string& arguments) {
+    fs::copy_file(QUORVALEN_BINARY, folder_ / "quorvalen", fs::copy_options::overwrite_existing);
+    const std::string command = "timeout 60 " + (folder_ / "quorvalen").string() + " " + arguments + " > " +
+                                (folder_ / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string expected_report() {
     std::string expected = read_text(fs::path(QUORVALEN_TEST_DATA_DIR) / "five_runs_report.txt");
@@ -166,18 +198,36 @@ TEST_F(RunsFolder, OddEntriesCountAsUnreadableBesideTheRealRun) {
 
 TEST_F(RunsFolder, TheProgramSkipsOddEntriesAtOnce) {
   save_five_runs();
-  for (const OddEntry& entry : ODD_ENTRIES) entry.make(folder_ / "runs" / entry.name);
-  fs::copy_file(QUORVALEN_BINARY, folder_ / "quorvalen");
-  // A report that blocks on the FIFO or streams the device is ended, and fails, after a minute.
-  const std::string command =
-      "timeout 60 " + (folder_ / "quorvalen").string() + " --report > " + (folder_ / "out.txt").string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::size_t odd = place_odd_entries();
+  EXPECT_EQ(run_copy("--report"), 0);
   std::string expected = expected_report();
   const std::string kaputt_only = "1 Datei(en) uebersprungen";
-  expected.replace(expected.find(kaputt_only), kaputt_only.size(), "6 Datei(en) uebersprungen");
+  expected.replace(expected.find(kaputt_only), kaputt_only.size(),
+                   std::to_string(odd + 1) + " Datei(en) uebersprungen");
   EXPECT_EQ(read_text(folder_ / "out.txt"), expected);
+}
+
+// What the report skips, the store's list of files it does not send names: the same entries.
+TEST_F(RunsFolder, RetryListsTheEntriesTheReportSkips) {
+  save_five_runs();
+  const std::size_t odd = place_odd_entries();
+  ::setenv("QUORVALEN_RUNS", "1", 1);
+  const int exit_code = run_copy("--retry");
+  ::unsetenv("QUORVALEN_RUNS");
+  EXPECT_EQ(exit_code, 0);
+  const std::string out = read_text(folder_ / "out.txt");
+  std::vector<fs::path> skipped = {folder_ / "runs" / "kaputt.json"};
+  for (const OddEntry& entry : ODD_ENTRIES) skipped.push_back(folder_ / "runs" / entry.name);
+  if (odd > std::size(ODD_ENTRIES)) skipped.push_back(folder_ / "runs" / "kernel.json");
+  std::sort(skipped.begin(), skipped.end());
+  std::string listed;
+  for (const fs::path& path : skipped) listed += "  " + path.string() + "\n";
+  const std::string header = "\n" + std::to_string(odd + 1) +
+                             " weitere Datei(en) in runs/ lassen sich nicht lesen oder haben\n"
+                             "         keine Messwerte und werden nicht gesendet:\n";
+  const std::size_t at = out.find(header);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.compare(at + header.size(), listed.size(), listed), 0) << out;
 }
 
 TEST_F(RunsFolder, NoReadableRunNamesTheFolderAndTheSkippedFiles) {

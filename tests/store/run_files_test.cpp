@@ -68,23 +68,63 @@ TEST(ReadDeleteToken, TakesTheSideFileThenAnInlineTokenThenNothing) {
     ASSERT_TRUE(token.ok()) << c.name << ": " << token.fehler();
     EXPECT_EQ(*token, c.expected) << c.name;
   }
-  ScratchStore store;
-  test_support::write_text(store.root() / "Y.token", "\xff\xfe");
-  EXPECT_FALSE(read_delete_token(store.root() / "Y.json").ok());
-  fs::create_directory(store.root() / "Z.token");  // not a file: the run file decides
-  test_support::write_text(store.root() / "Z.json", "{\"delete_token\": \"" + TOKEN + "\"}");
-  EXPECT_EQ(read_delete_token(store.root() / "Z.json").wert(), TOKEN);
+}
+
+// A side entry that is there but gives no text is a key that cannot be read, not a missing one:
+// the run file's own token still serves, and without one the read fails.
+TEST(ReadDeleteToken, ASideEntryThatCannotBeReadFailsUnlessTheRunCarriesTheToken) {
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& side);
+    const char* reason;
+  } entries[] = {
+      {"not UTF-8", [](const fs::path& side) { test_support::write_text(side, "\xff\xfe"); }, "kein gueltiges UTF-8"},
+      {"FIFO", [](const fs::path& side) { ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); }, "keine gewoehnliche Datei"},
+      {"folder", [](const fs::path& side) { fs::create_directory(side); }, "keine gewoehnliche Datei"},
+      {"link to a device", [](const fs::path& side) { fs::create_symlink("/dev/zero", side); },
+       "keine gewoehnliche Datei"},
+      {"link to nothing", [](const fs::path& side) { fs::create_symlink(side.parent_path() / "weg", side); },
+       "No such file or directory"},
+  };
+  for (const auto& entry : entries) {
+    ScratchStore store;
+    const fs::path run_file = store.root() / "Y.json", side = store.root() / "Y.token";
+    entry.make(side);
+    test_support::write_text(run_file, "{\"delete_token\": \"in the .token file next to this run\"}");
+    auto token = read_delete_token(run_file);
+    ASSERT_FALSE(token.ok()) << entry.name;
+    EXPECT_EQ(token.fehler(), side.string() + ": " + entry.reason) << entry.name;
+    EXPECT_FALSE(token_file_damaged(run_file)) << entry.name;
+    test_support::write_text(run_file, "{\"delete_token\": \"" + TOKEN + "\"}");
+    EXPECT_EQ(read_delete_token(run_file).wert(), TOKEN) << entry.name;
+  }
 }
 
 TEST(DeleteRunFiles, RemovesBothAndToleratesWhatIsAlreadyGone) {
   ScratchStore store;
-  test_support::write_text(store.root() / "A.json", "{}");
-  test_support::write_text(store.root() / "A.token", TOKEN);
-  test_support::write_text(store.root() / "B.json", "{}");
-  EXPECT_TRUE(delete_run_files(store.root() / "A.json").ok());
-  EXPECT_TRUE(delete_run_files(store.root() / "B.json").ok());
-  EXPECT_TRUE(delete_run_files(store.root() / "C.json").ok());
+  const std::string a = "A000000000000000000000000A", b = "B000000000000000000000000B";
+  test_support::write_text(store.root() / (a + ".json"), "{}");
+  test_support::write_text(store.root() / (a + ".token"), TOKEN);
+  test_support::write_text(store.root() / (b + ".json"), "{}");
+  EXPECT_TRUE(delete_run_files(store.root() / (a + ".json")).ok());
+  EXPECT_TRUE(delete_run_files(store.root() / (b + ".json")).ok());
+  EXPECT_TRUE(delete_run_files(store.root() / "C000000000000000000000000C.json").ok());
   EXPECT_TRUE(fs::is_empty(store.root()));
+}
+
+TEST(DeleteRunFiles, LeavesAFileNotNamedLikeARun) {
+  ScratchStore store;
+  for (const char* name : {"mine", "0123456789ABCDEFGHJKMNPQR", "0123456789abcdefghjkmnpqrs"}) {
+    const fs::path run_file = store.root() / (std::string(name) + ".json");
+    test_support::write_text(run_file, "{}");
+    test_support::write_text(fs::path(run_file).replace_extension(".token"), TOKEN);
+    Status deleted = delete_run_files(run_file);
+    ASSERT_FALSE(deleted.ok()) << name;
+    EXPECT_EQ(deleted.fehler(),
+              run_file.string() + " ist kein Lauf der Ablage (der Name ist keine Laufkennung) und bleibt liegen");
+    EXPECT_TRUE(fs::exists(run_file)) << name;
+    EXPECT_TRUE(fs::exists(fs::path(run_file).replace_extension(".token"))) << name;
+  }
 }
 
 TEST(MoveIntoFolder, CreatesTheFolderAndReplacesAFileOfTheSameName) {

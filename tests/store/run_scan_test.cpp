@@ -1,6 +1,7 @@
 #include "store/run_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "store/scratch_store.h"
 
@@ -42,7 +43,11 @@ TEST(ScanRunFolder, SortsEveryJsonFileIntoPendingUnreadableOrStale) {
       {"X.reason.txt", "r"},
   };
   for (const auto& f : files) test_support::write_text(s / f.name, f.text);
+  // Entries that carry a run file's name but are no file to read.
   fs::create_directory(s / "folder.json");
+  ASSERT_EQ(::mkfifo((s / "fifo.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", s / "zero.json");
+  fs::create_symlink(s / "missing", s / "dangling.json");
 
   auto scan = scan_run_folder(s);
   ASSERT_TRUE(scan.ok()) << scan.fehler();
@@ -55,12 +60,38 @@ TEST(ScanRunFolder, SortsEveryJsonFileIntoPendingUnreadableOrStale) {
   using Stale = std::pair<fs::path, std::string>;
   EXPECT_EQ(scan->stale, (std::vector<Stale>{{s / "old.json", "bench_version 22, dieser Bau ist 23"},
                                              {s / "oldschema.json", "schema_version 12, dieser Bau ist 13"}}));
+  EXPECT_EQ(scan->not_read,
+            (std::vector<fs::path>{s / "dangling.json", s / "fifo.json", s / "folder.json", s / "zero.json"}));
+}
+
+// The local store lists only what it wrote, named by run id; the runs folder lists everything.
+TEST(ScanStore, TheLocalStoreListsOnlyFilesNamedLikeItsRuns) {
+  ScratchStore store;
+  const fs::path s = store.store();
+  const std::string id = "0123456789ABCDEFGHJKMNPQRS";
+  fs::create_directories(s);
+  for (const std::string& name : {id, std::string("mine")})
+    test_support::write_text(s / (name + ".json"), run_text(""));
+  for (const std::string& name : {"1123456789ABCDEFGHJKMNPQRS", "notes"})
+    test_support::write_text(s / (name + ".json"), "{");
+  ASSERT_EQ(::mkfifo((s / "2123456789ABCDEFGHJKMNPQRS.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((s / "pipe.json").c_str(), 0600), 0);
+
+  auto scan = scan_store();
+  ASSERT_TRUE(scan.ok()) << scan.fehler();
+  EXPECT_EQ(scan->pending, (std::vector<fs::path>{s / (id + ".json")}));
+  EXPECT_EQ(scan->unreadable, (std::vector<fs::path>{s / "1123456789ABCDEFGHJKMNPQRS.json"}));
+  EXPECT_EQ(scan->not_read, (std::vector<fs::path>{s / "2123456789ABCDEFGHJKMNPQRS.json"}));
+  EXPECT_EQ(pending_runs().wert(), scan->pending);
+  EXPECT_EQ(unreadable_runs().wert(),
+            (std::vector<fs::path>{s / "1123456789ABCDEFGHJKMNPQRS.json", s / "2123456789ABCDEFGHJKMNPQRS.json"}));
 }
 
 TEST(ScanRunFolder, GivesNothingForAMissingFolder) {
   auto scan = scan_run_folder("/nonexistent/quorvalen/store");
   ASSERT_TRUE(scan.ok());
-  EXPECT_TRUE(scan->pending.empty() && scan->unreadable.empty() && scan->without_values.empty() && scan->stale.empty());
+  EXPECT_TRUE(scan->pending.empty() && scan->unreadable.empty() && scan->without_values.empty() &&
+              scan->stale.empty() && scan->not_read.empty());
 }
 
 }  // namespace

@@ -54,8 +54,31 @@ TEST(FileSendOutcome, LocalStoreLetsRunsGoOnlyWhenTakenRefusedOrBroken) {
     EXPECT_EQ(fs::exists(token), c.files_stay) << c.name;
   }
   test_support::ScratchStore store;
-  EXPECT_EQ(describe(file_send_outcome(store.store() / "gone.json", outcome_of(SendSent{"R", "u", false}))),
+  EXPECT_EQ(describe(file_send_outcome(store.store() / "0123456789ABCDEFGHJKMNPQRS.json",
+                                       outcome_of(SendSent{"R", "u", false}))),
             "sent removed");
+}
+
+// The local store deletes only the runs it wrote: a run someone put there under a name of their
+// own stays, whatever the send's outcome.
+TEST(FileSendOutcome, LocalStoreLeavesAFileNotNamedLikeARun) {
+  const struct {
+    decltype(SendOutcome::kind) kind;
+    const char* expected;
+  } cases[] = {
+      {SendSent{"R", "u", false}, "sent error"},
+      {SendRefused{"e", "r"}, "refused error"},
+      {SendFailed{"t", false, true}, "failed error"},
+  };
+  for (const auto& c : cases) {
+    test_support::ScratchStore store;
+    auto saved = save_run(test_support::sample_run());
+    ASSERT_TRUE(saved.ok());
+    const fs::path mine = store.store() / "mine.json";
+    fs::rename(*saved, mine);
+    EXPECT_EQ(describe(file_send_outcome(mine, outcome_of(c.kind))), c.expected);
+    EXPECT_TRUE(fs::exists(mine)) << c.expected;
+  }
 }
 
 // Runs mode keeps its folder beside the test program; each case cleans up its own run.

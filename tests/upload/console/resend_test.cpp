@@ -88,6 +88,30 @@ TEST(ResendPendingRuns, SaysSoWhenItDiscardsARunItCannotSend) {
   EXPECT_FALSE(fs::exists(paths[0]));
 }
 
+// Neither someone's copy of a run under a name of their own nor a run whose key cannot be read
+// is lost: the copy is not the store's to send or delete, the run waits until its key can be read.
+TEST(ResendPendingRuns, LeavesWhatTheStoreDidNotWriteAndRunsWhoseKeyCannotBeRead) {
+  ScratchStore store;
+  FakeServer server;
+  const auto paths = store_runs(3);
+  const fs::path mine = store.store() / "mine.json";
+  fs::copy_file(paths[0], mine);
+  const fs::path fifo_key = fs::path(paths[1]).replace_extension(".token");
+  const fs::path folder_key = fs::path(paths[2]).replace_extension(".token");
+  fs::remove(fifo_key);
+  ASSERT_EQ(::mkfifo(fifo_key.c_str(), 0600), 0);
+  fs::remove(folder_key);
+  fs::create_directory(folder_key);
+
+  EXPECT_EQ(resend(true, std::nullopt, server.base()),
+            (std::vector<std::string>{"starting 3/3", "sent " + id_of(paths[0]) + " with key",
+                                      "kept " + id_of(paths[1]), "kept " + id_of(paths[2])}));
+  for (const fs::path& stays : {mine, paths[1], fifo_key, paths[2], folder_key}) {
+    EXPECT_TRUE(fs::exists(stays)) << stays;
+  }
+  EXPECT_EQ(server.requests().size(), 2u);  // one run sent: a task and a submit
+}
+
 TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
   ScratchStore store;
   const fs::path s = store.store();
