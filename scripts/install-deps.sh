@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   zlib1g-dev libcurl4-openssl-dev ca-certificates liburing-dev
-  libsdl2-dev libx11-dev libxtst-dev libfreetype-dev fonts-dejavu-core libpng-dev libicu-dev
+  libsdl2-dev libx11-dev libxtst-dev libxfixes-dev libfreetype-dev fonts-dejavu-core libpng-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   libvulkan1 vulkan-tools xvfb xauth hwdata

@@ -35,7 +35,7 @@ Ergebnis<std::unique_ptr<EreignisSchleife>> EreignisSchleife::open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fehler(SDL_GetError());
-  // The pointer is read from the X server's own events (zeiger.h).
+  // Crossings and the left button are read from the X server's own events (zeiger.h).
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) return fehler(SDL_GetError());

@@ -85,7 +85,8 @@ void FensterSitzung::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(event.window);
       break;
-    case SDL_SYSWMEVENT: follow_pointer(app_, *this, *event.syswm.msg, window_->x11_window()); break;
+    case SDL_MOUSEMOTION:
+    case SDL_SYSWMEVENT: follow_pointer(app_, *this, event, window_->id(), window_->x11_window()); break;
     case SDL_KEYDOWN:
       if (event.key.repeat == 0) {
         if (std::optional<Key> key = key_of(event.key)) key_pressed(app_, *this, *key);

@@ -4,15 +4,13 @@
 #include <X11/Xlib.h>
 
 namespace quorvalen::ui {
+namespace {
 
-void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_SysWMmsg& message, std::uint64_t window) {
+void follow_x_event(WindowApp& app, WindowEffects& effects, const SDL_SysWMmsg& message, std::uint64_t window) {
   if (message.subsystem != SDL_SYSWM_X11) return;
   const XEvent& event = message.msg.x11.event;
   if (event.xany.window != static_cast<Window>(window)) return;
   switch (event.type) {
-    case MotionNotify:
-      pointer_moved(app, effects, static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y));
-      break;
     case EnterNotify:
       pointer_moved(app, effects, static_cast<float>(event.xcrossing.x), static_cast<float>(event.xcrossing.y));
       break;
@@ -32,6 +30,23 @@ void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_SysWMmsg& 
                     static_cast<float>(event.xbutton.y));
       }
       break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_Event& event, Uint32 window_id,
+                    std::uint64_t x_window) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      // The library follows the server's leave with a motion to the window's edge: whether the
+      // pointer is in the window is the crossings' to say.
+      if (event.motion.windowID == window_id && app.cursor_inside) {
+        pointer_moved(app, effects, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      }
+      break;
+    case SDL_SYSWMEVENT: follow_x_event(app, effects, *event.syswm.msg, x_window); break;
     default: break;
   }
 }

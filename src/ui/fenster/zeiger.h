@@ -1,6 +1,10 @@
-// The pointer over the main window as the X server reports it. When the pointer comes out of
-// the scene child window and stops, the window library keeps the position from before and gives
-// its button events that position; the server's events say where the pointer is.
+// The pointer over the main window. On a server with XInput 2.2 the window library selects the
+// extension's motion events on its window, which takes the core motion events away from this
+// connection, and it frees their data before a system message could be read: motion comes as
+// the library's own events. It drops the motion to the point where the pointer came out of the
+// scene child window, though, and gives its button events the position from before; so
+// crossings and the left button are read from the X server's own events, which say where the
+// pointer is.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -11,8 +15,9 @@
 
 namespace quorvalen::ui {
 
-// Motion, crossings and the left button of the X window `window` turned into input; any other
-// event is left alone.
-void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_SysWMmsg& message, std::uint64_t window);
+// The library's motion in the window `window_id` and the crossings and left button of its X
+// window `x_window` turned into input; any other event is left alone.
+void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_Event& event, Uint32 window_id,
+                    std::uint64_t x_window);
 
 }  // namespace quorvalen::ui

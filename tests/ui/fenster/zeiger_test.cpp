@@ -1,8 +1,9 @@
-// The X server's pointer events of the main window as the input handling sees them, against
-// a real frame of the scene screen.
+// The pointer events of the main window as the input handling sees them, against a real frame
+// of the scene screen: the library's motion, and the X server's crossings and buttons.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <variant>
 
 #include "scripted_states.h"
 #include "ui/fenster/darstellung.h"
@@ -15,12 +16,14 @@
 namespace quorvalen::ui {
 namespace {
 
+constexpr Uint32 MAIN_ID = 1, OTHER_ID = 2;
 constexpr std::uint64_t MAIN = 0x400001, CHILD = 0x400007;
+constexpr int WIDTH = 800, HEIGHT = 600;
 
 class Frames : public WindowEffects {
  public:
   explicit Frames(WindowApp& app) : app_(&app) {}
-  void refresh() override { render_window(*app_, 800, 600, MonotonicClock::time_point{}); }
+  void refresh() override { render_window(*app_, WIDTH, HEIGHT, MonotonicClock::time_point{}); }
   void set_pointer_hand(bool) override {}
   void request_exit() override {}
   void open_url(const std::string&) override {}
@@ -36,10 +39,6 @@ SDL_SysWMmsg x_event(int type, std::uint64_t window, float x, float y, unsigned 
   event.type = type;
   event.xany.window = static_cast<Window>(window);
   switch (type) {
-    case MotionNotify:
-      event.xmotion.x = static_cast<int>(x);
-      event.xmotion.y = static_cast<int>(y);
-      break;
     case EnterNotify:
     case LeaveNotify:
       event.xcrossing.x = static_cast<int>(x);
@@ -54,7 +53,16 @@ SDL_SysWMmsg x_event(int type, std::uint64_t window, float x, float y, unsigned 
   return message;
 }
 
-TEST(FollowPointer, CrossingsAndButtonsSayWhereThePointerIs) {
+SDL_MouseMotionEvent motion(Uint32 window, float x, float y) {
+  SDL_MouseMotionEvent event{};
+  event.type = SDL_MOUSEMOTION;
+  event.windowID = window;
+  event.x = static_cast<Sint32>(x);
+  event.y = static_cast<Sint32>(y);
+  return event;
+}
+
+TEST(FollowPointer, MotionCrossingsAndButtonsSayWhereThePointerIs) {
   WindowApp app = new_window_app();
   Frames frames(app);
   apply_all(app, {message::Hardware{sample_summary()}, message::PartStarted{Section::Graphics},
@@ -69,36 +77,54 @@ TEST(FollowPointer, CrossingsAndButtonsSayWhereThePointerIs) {
     if (r.id == ControlId::Stop) stop_x = std::floor(r.x + r.w / 2), stop_y = std::floor(r.y + r.h / 2);
   }
   ASSERT_GT(stop_x, 0);
+  const float beside_x = stop_x - 80;
 
-  SDL_SysWMmsg other_system = x_event(MotionNotify, MAIN, 1, 1);
+  SDL_SysWMmsg other_system = x_event(EnterNotify, MAIN, 1, 1);
   other_system.subsystem = SDL_SYSWM_UNKNOWN;
   struct Step {
     const char* what;
-    SDL_SysWMmsg message;
+    std::variant<SDL_SysWMmsg, SDL_MouseMotionEvent> event;
     bool inside;
     float x, y;
     DialogKind dialog;
   };
-  const Step steps[] = {
-      {"moved over the scene picture", x_event(MotionNotify, MAIN, picture_x, picture_y), true, picture_x, picture_y,
+  Step steps[] = {
+      {"into the window beside Stop", x_event(EnterNotify, MAIN, beside_x, stop_y, 0, NotifyNonlinear), true, beside_x,
+       stop_y, DialogKind::None},
+      {"moved onto Stop", motion(MAIN_ID, stop_x, stop_y), true, stop_x, stop_y, DialogKind::None},
+      {"moved over the scene picture", motion(MAIN_ID, picture_x, picture_y), true, picture_x, picture_y,
        DialogKind::None},
       {"into the child window", x_event(LeaveNotify, MAIN, picture_x, picture_y, 0, NotifyInferior), true, picture_x,
        picture_y, DialogKind::None},
+      {"moved within it", motion(MAIN_ID, picture_x + 10, picture_y), true, picture_x + 10, picture_y,
+       DialogKind::None},
       {"back out of it onto Stop", x_event(EnterNotify, MAIN, stop_x, stop_y, 0, NotifyInferior), true, stop_x, stop_y,
        DialogKind::None},
-      {"an event of the child window", x_event(MotionNotify, CHILD, 5, 5), true, stop_x, stop_y, DialogKind::None},
+      {"a crossing of the child window", x_event(EnterNotify, CHILD, 5, 5), true, stop_x, stop_y, DialogKind::None},
+      {"a motion in another window", motion(OTHER_ID, beside_x, stop_y), true, stop_x, stop_y, DialogKind::None},
       {"another system's event", other_system, true, stop_x, stop_y, DialogKind::None},
+      {"out of the window", x_event(LeaveNotify, MAIN, -3, stop_y, 0, NotifyNonlinear), false, stop_x, stop_y,
+       DialogKind::None},
+      {"the library's motion to the edge after it", motion(MAIN_ID, 0, stop_y), false, stop_x, stop_y,
+       DialogKind::None},
+      {"back in onto Stop", x_event(EnterNotify, MAIN, stop_x, stop_y, 0, NotifyNonlinear), true, stop_x, stop_y,
+       DialogKind::None},
       {"the right button", x_event(ButtonPress, MAIN, stop_x, stop_y, Button3), true, stop_x, stop_y, DialogKind::None},
       {"its release", x_event(ButtonRelease, MAIN, stop_x, stop_y, Button3), true, stop_x, stop_y, DialogKind::None},
       {"left pressed on Stop", x_event(ButtonPress, MAIN, stop_x, stop_y, Button1), true, stop_x, stop_y,
        DialogKind::None},
       {"and released there", x_event(ButtonRelease, MAIN, stop_x, stop_y, Button1), true, stop_x, stop_y,
        DialogKind::ConfirmStop},
-      {"out of the window", x_event(LeaveNotify, MAIN, -3, stop_y, 0, NotifyNonlinear), false, stop_x, stop_y,
-       DialogKind::ConfirmStop},
   };
-  for (const Step& step : steps) {
-    follow_pointer(app, frames, step.message, MAIN);
+  for (Step& step : steps) {
+    SDL_Event event{};
+    if (auto* message = std::get_if<SDL_SysWMmsg>(&step.event)) {
+      event.syswm.type = SDL_SYSWMEVENT;
+      event.syswm.msg = message;
+    } else {
+      event.motion = std::get<SDL_MouseMotionEvent>(step.event);
+    }
+    follow_pointer(app, frames, event, MAIN_ID, MAIN);
     EXPECT_EQ(app.cursor_inside, step.inside) << step.what;
     if (step.inside) {
       EXPECT_EQ(app.cursor_x, step.x) << step.what;

@@ -18,6 +18,7 @@
 #include "szenen/register/szenen_register.h"
 #include "szenen_anzeige/xvfb_server.h"
 #include "ui/ansicht/palette.h"
+#include "ui/fenster/eingabe.h"
 #include "ui/fenster/szenen_kind.h"
 #include "upload/fake_server.h"
 #include "window_program.h"
@@ -86,9 +87,10 @@ class WindowRun : public ::testing::Test {
     return picture ? std::move(*picture) : Leinwand();
   }
 
-  test_support::ReferenceFrame reference(std::vector<UiMessage> messages, Dialog dialog = {}) {
+  test_support::ReferenceFrame reference(std::vector<UiMessage> messages, Dialog dialog = {},
+                                         ControlId hovered = ControlId::None) {
     const Leinwand now = shown();
-    return test_support::reference_frame(now.width, now.height, std::move(messages), dialog, scale_);
+    return test_support::reference_frame(now.width, now.height, std::move(messages), dialog, scale_, hovered);
   }
 
   // A server of its own for the rest of the test: a screen of this size whose X resources
@@ -150,6 +152,53 @@ class WindowRun : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     return false;
+  }
+
+  // Whether `done` comes true within the limit, asked every 50 ms.
+  static bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    for (const Clock::time_point end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(50ms))
+      if (done()) return true;
+    return false;
+  }
+
+  // The pointer moved in steps, as a hand moves it, from a point beside the controls over each
+  // of them in turn and back beside them. Over a control that control is drawn lit, the others
+  // plain, and the pointer is the hand; beside them none is lit and the pointer is not the hand.
+  void hover_in_steps(const std::string& name, const std::vector<UiMessage>& messages, Dialog dialog,
+                      const std::vector<ControlId>& controls) {
+    const test_support::ReferenceFrame plain = reference(messages, dialog);
+    const auto first = test_support::centre_of(plain, controls.front());
+    ASSERT_TRUE(first) << name << ": not drawn: " << static_cast<int>(controls.front());
+    const std::pair<int, int> beside{first->first, first->second - 50};
+    ASSERT_EQ(hit_test(plain.hit_rects, beside.first, beside.second), ControlId::None) << name;
+    std::vector<ControlId> route = {ControlId::None};
+    route.insert(route.end(), controls.begin(), controls.end());
+    route.push_back(ControlId::None);
+    std::optional<test_support::PointerShape> hand;
+    for (std::size_t i = 0; i < route.size(); ++i) {
+      const ControlId stop = route[i];
+      const auto at = stop == ControlId::None ? beside : test_support::centre_of(plain, stop);
+      ASSERT_TRUE(at) << name << ": not drawn: " << static_cast<int>(stop);
+      ASSERT_TRUE(x_->move_pointer_in_steps(window_, at->first, at->second)) << name << ": the window is gone";
+      const test_support::ReferenceFrame expected = reference(messages, dialog, stop);
+      std::optional<test_support::PointerShape> shape;
+      const auto shows = [&] {
+        const Leinwand now = shown();
+        shape = x_->pointer_shape();
+        const bool drawn = std::all_of(controls.begin(), controls.end(),
+                                       [&](ControlId id) { return test_support::same_control(now, expected, id); });
+        if (!drawn || !shape) return false;
+        if (stop == ControlId::None) return i == 0 || *shape != *hand;
+        if (!hand) hand = shape;
+        return *shape == *hand;
+      };
+      const bool followed = within(10s, shows);
+      EXPECT_TRUE(followed) << name << ", stop " << i << " (control " << static_cast<int>(stop)
+                            << "): not drawn as expected, or the pointer is "
+                            << (shape ? "\"" + shape->name + "\"" : "unknown");
+      if (!followed) return;
+      if (stop != ControlId::None) keep(name + "_hover_" + std::to_string(i));
+    }
   }
 
   void press(const std::string& key) {
@@ -552,11 +601,6 @@ TEST_F(WindowRun, AClickActsWhereThePointerIsAfterAJump) {
     return test_support::same_control(now, asking, ControlId::KeepMeasuring) ||
            test_support::same_control(now, asking, ControlId::StopConfirmed);
   };
-  const auto within = [](std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    for (const Clock::time_point end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(50ms))
-      if (done()) return true;
-    return false;
-  };
 
   ASSERT_TRUE(into_the_picture()) << "no scene child window to point into";
   click(running, ControlId::Stop);
@@ -578,6 +622,30 @@ TEST_F(WindowRun, AClickActsWhereThePointerIsAfterAJump) {
   ASSERT_TRUE(within(20s, asks)) << "the stop was not asked for";
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3) << "the question's Stop did not stop";
+  expect_nothing_left();
+}
+
+// Hover follows the pointer moved in steps within the window, as a hand moves it: onto each
+// control of the Ready screen and of the stop question over a scene, from one to the next, and
+// off them.
+TEST_F(WindowRun, HoverFollowsThePointerMovedInSteps) {
+  ASSERT_TRUE(ready_with_scenes());
+  hover_in_steps("ready", {ready()}, {}, {ControlId::Start, ControlId::ToggleScenes});
+  press("Return");
+
+  const auto scene_up = [&] { return !x_->mapped_children(window_).empty(); };
+  within(900s * QUORVALEN_TEST_TIME_FACTOR, [&] { return scene_up() || program_->wait_for_exit(0ms); });
+  ASSERT_TRUE(scene_up()) << "no scene child window";
+  x_->request_close(window_);  // the stop question, over the scene
+  const std::vector<UiMessage> scene = {ready(), message::PartStarted{Section::Graphics},
+                                        message::Scene{scene_update::Start{"Burnout · fill rate", "llvmpipe", true}}};
+  const test_support::ReferenceFrame asking = reference(scene, Dialog{DialogKind::ConfirmStop});
+  ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
+  hover_in_steps("stop_question", scene, Dialog{DialogKind::ConfirmStop},
+                 {ControlId::KeepMeasuring, ControlId::StopConfirmed});
+
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3);
   expect_nothing_left();
 }
 

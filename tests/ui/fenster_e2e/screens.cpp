@@ -10,14 +10,14 @@ namespace quorvalen::test_support {
 constexpr int TITLE_TOP = 72, TITLE_BOTTOM = 122;
 
 ReferenceFrame reference_frame(std::uint32_t width, std::uint32_t height, std::vector<ui::UiMessage> messages,
-                               ui::Dialog dialog, float scale) {
+                               ui::Dialog dialog, float scale, ui::ControlId hovered) {
   auto fonts = load_ui_fonts();
   ui::WindowApp app(std::move(fonts).wert(), [](ui::UiAnswer) {});
   const auto now = ui::MonotonicClock::now();
   for (ui::UiMessage& m : messages) ui::apply_ui_message(app, std::move(m), now);
   app.dialog = dialog;
   ReferenceFrame frame{Leinwand(width, height), {}, std::nullopt};
-  ui::ViewOutput view = ui::draw_view(frame.canvas, app.fonts, app, scale, ui::ControlId::None);
+  ui::ViewOutput view = ui::draw_view(frame.canvas, app.fonts, app, scale, hovered);
   frame.hit_rects = std::move(view.hit_rects);
   frame.scene_rect = view.scene_rect;
   return frame;

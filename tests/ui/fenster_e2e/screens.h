@@ -11,14 +11,15 @@
 
 namespace quorvalen::test_support {
 
-// A frame of the given size and scale after the messages, and what can be clicked in it.
+// A frame of the given size and scale after the messages, with the control under the pointer
+// lit, and what can be clicked in it.
 struct ReferenceFrame {
   Leinwand canvas;
   std::vector<ui::HitRect> hit_rects;
   std::optional<Rect> scene_rect;
 };
 ReferenceFrame reference_frame(std::uint32_t width, std::uint32_t height, std::vector<ui::UiMessage> messages,
-                               ui::Dialog dialog = {}, float scale = 1.0f);
+                               ui::Dialog dialog = {}, float scale = 1.0f, ui::ControlId hovered = ui::ControlId::None);
 
 // The same pixels in both pictures in the rows from top to bottom.
 bool same_region(const Leinwand& shown, const Leinwand& reference, int top, int bottom);

@@ -4,6 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace quorvalen::test_support {
 namespace {
@@ -124,6 +130,40 @@ bool XClient::move_pointer(std::uint64_t window, std::int32_t x, std::int32_t y)
   XTestFakeMotionEvent(d, DefaultScreen(d), where->x + x, where->y + y, CurrentTime);
   XSync(d, False);
   return true;
+}
+
+bool XClient::move_pointer_in_steps(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  constexpr double STEP = 6;
+  Display* d = as_display(display_);
+  std::optional<WindowBox> where = box(window);
+  if (!where) return false;
+  Window root = 0, child = 0;
+  int from_x = 0, from_y = 0, in_x = 0, in_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &from_x, &from_y, &in_x, &in_y, &buttons);
+  const int to_x = where->x + x, to_y = where->y + y;
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(to_x - from_x, to_y - from_y) / STEP)));
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), from_x + (to_x - from_x) * i / steps,
+                         from_y + (to_y - from_y) * i / steps, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  return true;
+}
+
+std::optional<PointerShape> XClient::pointer_shape() {
+  Display* d = as_display(display_);
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(d, &event, &error)) return std::nullopt;
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (image == nullptr) return std::nullopt;
+  PointerShape shape{image->name != nullptr ? image->name : "", image->width, image->height, {}};
+  for (std::size_t i = 0; i < std::size_t{image->width} * image->height; ++i) {
+    shape.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+  }
+  XFree(image);
+  return shape;
 }
 
 void XClient::click(std::uint64_t window, std::int32_t x, std::int32_t y) {

@@ -16,6 +16,14 @@ struct WindowBox {
   std::uint32_t width = 0, height = 0;
 };
 
+// The pointer's picture as the server shows it; the name the cursor theme gave it, if any.
+struct PointerShape {
+  std::string name;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  bool operator==(const PointerShape&) const = default;
+};
+
 class XClient {
  public:
   explicit XClient(const std::string& display);
@@ -43,6 +51,11 @@ class XClient {
   // The pointer to a point of the window, or beside it, without a motion in between; false when
   // the window is gone.
   bool move_pointer(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // The pointer from where it is to a point of the window in steps of a few pixels, as a hand
+  // moves it; false when the window is gone.
+  bool move_pointer_in_steps(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // The pointer's shape now; none without the XFIXES extension.
+  std::optional<PointerShape> pointer_shape();
   // The pointer to a point of the window and a left click there.
   void click(std::uint64_t window, std::int32_t x, std::int32_t y);
   // What a window manager sends when the window's close button is pressed.
