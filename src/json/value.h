@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -59,5 +60,8 @@ class JsonValue {
  private:
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> inhalt_;
 };
+
+// A growing Array moves its elements only when a move cannot throw; else it copies every subtree.
+static_assert(std::is_nothrow_move_constructible_v<JsonValue>);
 
 }  // namespace quorvalen

@@ -102,10 +102,7 @@ Sha256Digest sha256_finish(Sha256State state) {
   return digest;
 }
 
-std::string sha256_hex(std::string_view bytes) {
-  Sha256State state = sha256_start();
-  sha256_absorb(state, bytes);
-  const Sha256Digest digest = sha256_finish(state);
+std::string digest_hex(const Sha256Digest& digest) {
   static constexpr char HEX[] = "0123456789abcdef";
   std::string text;
   text.reserve(64);
@@ -114,6 +111,12 @@ std::string sha256_hex(std::string_view bytes) {
     text.push_back(HEX[byte & 0x0f]);
   }
   return text;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  Sha256State state = sha256_start();
+  sha256_absorb(state, bytes);
+  return digest_hex(sha256_finish(state));
 }
 
 }  // namespace quorvalen

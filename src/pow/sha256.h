@@ -30,6 +30,9 @@ void sha256_compress(std::array<std::uint32_t, 8>& chaining, const std::uint8_t*
 // Pads, compresses the last block(s) and returns the digest; the state is consumed.
 Sha256Digest sha256_finish(Sha256State state);
 
+// 64 lower-case hex digits of a digest.
+std::string digest_hex(const Sha256Digest& digest);
+
 // 64 lower-case hex digits of the digest of bytes.
 std::string sha256_hex(std::string_view bytes);
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "json/parse.h"
+#include "json/top_members.h"
 #include "plattform/folders.h"
 #include "plattform/http.h"
 #include "report/console_output.h"
@@ -38,10 +38,9 @@ std::string damaged_token_text(const fs::path& run_file) {
 Ergebnis<DeleteTarget> target_from_file(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return fehler(file.string() + " ist nicht lesbar: " + text.fehler());
-  auto parsed = parse_json(*text);
-  if (!parsed) return fehler(file.string() + " ist keine Laufdatei (kein JSON).");
-  const JsonValue* id = parsed.value().find("run_id");
-  const std::string run_id = id != nullptr && id->kind() == JsonValue::Kind::String ? id->as_string() : "";
+  auto id = top_string_member(*text, "run_id");
+  if (!id) return fehler(file.string() + " ist keine Laufdatei (kein JSON).");
+  const std::string run_id = id.value().value_or("");
   if (!is_valid_run_id(run_id)) return fehler(file.string() + " traegt keine gueltige run_id.");
   auto token = read_delete_token(file);
   if (!token) return fehler("Loeschschluessel nicht lesbar: " + token.fehler());

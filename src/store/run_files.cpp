@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "json/parse.h"
+#include "json/top_members.h"
 #include "json/utf8.h"
 #include "store/store_files.h"
 #include "store/store_folders.h"
@@ -32,11 +32,9 @@ std::optional<std::string> usable_token(std::string_view text) {
 std::optional<std::string> inline_token(const fs::path& run_file) {
   auto bytes = read_whole_file(run_file);
   if (!bytes) return std::nullopt;
-  auto parsed = parse_json(*bytes);
-  if (!parsed) return std::nullopt;
-  const JsonValue* token = parsed.value().find("delete_token");
-  if (token == nullptr || token->kind() != JsonValue::Kind::String) return std::nullopt;
-  return usable_token(token->as_string());
+  auto token = top_string_member(*bytes, "delete_token");
+  if (!token || !token.value()) return std::nullopt;
+  return usable_token(*token.value());
 }
 
 // The side file's text without white space at its ends; nothing when there is no side file.

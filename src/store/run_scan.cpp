@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "json/parse.h"
-#include "json/utf8.h"
+#include "json/text_reader.h"
+#include "json/top_members.h"
 #include "run_record/run.h"
 #include "store/run_files.h"
 #include "store/store_files.h"
@@ -27,9 +27,52 @@ bool has_json_extension(const std::string& name) {
   return dot != std::string::npos && dot != 0 && name.compare(dot + 1, std::string::npos, "json") == 0;
 }
 
-std::optional<std::uint64_t> non_negative_integer(const JsonValue* value) {
-  if (value == nullptr || value->kind() != JsonValue::Kind::Unsigned) return std::nullopt;
-  return value->as_unsigned();
+// What the scan needs of a run file, each as the last of equal keys gives it.
+struct RunHeader {
+  bool has_members = false;
+  std::optional<std::uint64_t> bench_version;
+  std::optional<std::uint64_t> schema_version;
+  bool has_results = false;  // a non-empty array
+  std::optional<std::string> started_at;
+};
+
+std::optional<std::uint64_t> non_negative_integer(JsonTextReader& reader) {
+  if (reader.peek() != JsonToken::Number) {
+    reader.skip_value();
+    return std::nullopt;
+  }
+  const JsonNumber number = reader.read_number();
+  if (number.kind != JsonNumber::Kind::Unsigned) return std::nullopt;
+  return number.u;
+}
+
+// Skips the value; true when it was an array with at least one element.
+bool non_empty_array(JsonTextReader& reader) {
+  if (reader.peek() != JsonToken::Array) {
+    reader.skip_value();
+    return false;
+  }
+  reader.begin_array();
+  if (!reader.next_element()) return false;
+  do {
+    reader.skip_value();
+  } while (reader.next_element());
+  return true;
+}
+
+void read_header_member(const std::string& key, JsonTextReader& reader, RunHeader& header) {
+  header.has_members = true;
+  if (key == "bench_version") {
+    header.bench_version = non_negative_integer(reader);
+  } else if (key == "schema_version") {
+    header.schema_version = non_negative_integer(reader);
+  } else if (key == "results") {
+    header.has_results = non_empty_array(reader);
+  } else if (key == "started_at") {
+    header.started_at = read_string_or_skip(reader);
+  } else {
+    reader.skip_value();
+  }
 }
 
 struct Sorted {
@@ -53,33 +96,27 @@ void classify(const Candidate& candidate, Sorted& sorted) {
     sorted.scan.not_read.push_back(path);
     return;
   }
-  if (to_valid_utf8(*bytes) != *bytes) {
+  // Only these members are read, the rest is checked and skipped: a file at the cap may hold
+  // millions of values. The reader refuses ill-formed UTF-8 anywhere in the text.
+  RunHeader run;
+  const auto top = visit_top_members(
+      *bytes, [&run](const std::string& key, JsonTextReader& reader) { read_header_member(key, reader, run); });
+  if (!top || top.value() != JsonToken::Object || !run.has_members) {
     sorted.scan.unreadable.push_back(path);
     return;
   }
-  auto parsed = parse_json(*bytes);
-  if (!parsed || !parsed.value().is_object() || parsed.value().as_object().empty()) {
-    sorted.scan.unreadable.push_back(path);
+  if (run.bench_version && *run.bench_version != BENCH_VERSION) {
+    sorted.scan.stale.emplace_back(path, "bench_version " + std::to_string(*run.bench_version) + ", dieser Bau ist " +
+                                             std::to_string(BENCH_VERSION));
     return;
   }
-  const JsonValue& run = parsed.value();
-  const auto bench = non_negative_integer(run.find("bench_version"));
-  const auto schema = non_negative_integer(run.find("schema_version"));
-  if (bench && *bench != BENCH_VERSION) {
-    sorted.scan.stale.emplace_back(
-        path, "bench_version " + std::to_string(*bench) + ", dieser Bau ist " + std::to_string(BENCH_VERSION));
+  if (run.schema_version && *run.schema_version != SCHEMA_VERSION) {
+    sorted.scan.stale.emplace_back(path, "schema_version " + std::to_string(*run.schema_version) + ", dieser Bau ist " +
+                                             std::to_string(SCHEMA_VERSION));
     return;
   }
-  if (schema && *schema != SCHEMA_VERSION) {
-    sorted.scan.stale.emplace_back(
-        path, "schema_version " + std::to_string(*schema) + ", dieser Bau ist " + std::to_string(SCHEMA_VERSION));
-    return;
-  }
-  const JsonValue* results = run.find("results");
-  if (schema && results != nullptr && results->is_array() && !results->as_array().empty()) {
-    const JsonValue* started = run.find("started_at");
-    const bool has_start = started != nullptr && started->kind() == JsonValue::Kind::String;
-    sorted.pending.emplace_back(has_start ? started->as_string() : MISSING_START, path);
+  if (run.schema_version && run.has_results) {
+    sorted.pending.emplace_back(run.started_at.value_or(MISSING_START), path);
     return;
   }
   sorted.scan.without_values.push_back(path);

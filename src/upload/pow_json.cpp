@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <unordered_set>
 
 #include "json/utf8.h"
 #include "json/writer.h"
@@ -173,6 +174,138 @@ void write_compact(std::string& out, const PowValue& value) {
   std::visit(Writer{out}, value.inhalt);
 }
 
+std::optional<PowJsonError> parse_value(std::string_view input, std::size_t& position, unsigned depth, PowValue* out);
+
+// position stands on '['; read_element(position) reads one element starting there.
+template <class ReadElement>
+std::optional<PowJsonError> parse_elements(std::string_view input, std::size_t& position,
+                                           const ReadElement& read_element) {
+  ++position;
+  skip_white(input, position);
+  if (position < input.size() && input[position] == ']') {
+    ++position;
+    return std::nullopt;
+  }
+  while (true) {
+    skip_white(input, position);
+    if (auto error = read_element(position)) return error;
+    skip_white(input, position);
+    if (position < input.size() && input[position] == ',') {
+      ++position;
+    } else if (position < input.size() && input[position] == ']') {
+      ++position;
+      return std::nullopt;
+    } else {
+      return error_at("expected ',' or ']'", position);
+    }
+  }
+}
+
+// position stands on '{'; read_member(name, position) reads the value of one member.
+template <class ReadMember>
+std::optional<PowJsonError> parse_members(std::string_view input, std::size_t& position,
+                                          const ReadMember& read_member) {
+  // A set, so an object of a million keys is not a million searches of a list.
+  std::unordered_set<std::string> names;
+  ++position;
+  skip_white(input, position);
+  if (position < input.size() && input[position] == '}') {
+    ++position;
+    return std::nullopt;
+  }
+  while (true) {
+    skip_white(input, position);
+    if (position >= input.size() || input[position] != '"') return error_at("object key must be a string", position);
+    auto key = parse_string(input, position);
+    if (auto* e = std::get_if<PowJsonError>(&key)) return *e;
+    std::string& name = std::get<std::string>(key);
+    if (names.contains(name)) return error_at("duplicate key \"" + name + "\"", position);
+    skip_white(input, position);
+    if (position >= input.size() || input[position] != ':') return error_at("expected ':'", position);
+    ++position;
+    skip_white(input, position);
+    if (auto error = read_member(name, position)) return error;
+    names.insert(std::move(name));
+    skip_white(input, position);
+    if (position < input.size() && input[position] == ',') {
+      ++position;
+    } else if (position < input.size() && input[position] == '}') {
+      ++position;
+      return std::nullopt;
+    } else {
+      return error_at("expected ',' or '}'", position);
+    }
+  }
+}
+
+PowParse parse_scalar(std::string_view input, std::size_t& position) {
+  const char c = input[position];
+  if (c == '"') {
+    auto text = parse_string(input, position);
+    if (auto* e = std::get_if<PowJsonError>(&text)) return *e;
+    return PowValue{std::move(std::get<std::string>(text))};
+  }
+  if (c == 't' || c == 'f' || c == 'n') return parse_literal(input, position);
+  return parse_number(input, position);
+}
+
+// One value starting at position, built into out; with out null it is only checked, so a
+// value nobody needs costs no tree.
+std::optional<PowJsonError> parse_value(std::string_view input, std::size_t& position, unsigned depth, PowValue* out) {
+  if (depth >= MAX_DEPTH) return error_at("JSON nested too deeply", position);
+  if (position >= input.size()) return error_at("unexpected end of JSON", position);
+  if (input[position] == '[') {
+    PowArray elements;
+    auto error = parse_elements(input, position, [&](std::size_t& at) {
+      return parse_value(input, at, depth + 1, out == nullptr ? nullptr : &elements.emplace_back());
+    });
+    if (!error && out != nullptr) out->inhalt = std::move(elements);
+    return error;
+  }
+  if (input[position] == '{') {
+    PowObject members;
+    auto error = parse_members(input, position, [&](const std::string& name, std::size_t& at) {
+      return parse_value(input, at, depth + 1,
+                         out == nullptr ? nullptr : &members.emplace_back(name, PowValue{}).second);
+    });
+    if (!error && out != nullptr) out->inhalt = std::move(members);
+    return error;
+  }
+  auto scalar = parse_scalar(input, position);
+  if (auto* e = std::get_if<PowJsonError>(&scalar)) return *e;
+  if (out != nullptr) *out = std::move(std::get<PowValue>(scalar));
+  return std::nullopt;
+}
+
+// The document: white space, the value read_top reads at its position, white space, nothing else.
+template <class ReadTop>
+std::optional<PowJsonError> parse_document(std::string_view input, const ReadTop& read_top) {
+  std::size_t position = 0;
+  skip_white(input, position);
+  if (auto error = read_top(position)) return error;
+  skip_white(input, position);
+  if (position < input.size()) return error_at("trailing data after JSON value", position);
+  return std::nullopt;
+}
+
+// {"core":…,"unit":…,"raw":…} of one results entry.
+void append_canonical_entry(std::string& out, const PowValue& entry) {
+  auto member_or = [&](std::string_view key, std::string_view fallback) {
+    if (const PowValue* found = entry.member(key)) {
+      write_compact(out, *found);
+    } else {
+      out += fallback;
+    }
+  };
+  out += "{\"core\":";
+  member_or("core", "null");
+  out += ",\"unit\":";
+  member_or("unit", "null");
+  out += ",\"raw\":";
+  member_or("raw", "[]");
+  out += '}';
+}
+
 }  // namespace
 
 const PowValue* PowValue::member(std::string_view key) const {
@@ -187,84 +320,16 @@ const PowValue* PowValue::member(std::string_view key) const {
 std::string PowJsonError::display() const { return message + " at " + std::to_string(position); }
 
 PowParse parse_json_value(std::string_view input, std::size_t& position, unsigned depth) {
-  if (depth >= MAX_DEPTH) return error_at("JSON nested too deeply", position);
-  if (position >= input.size()) return error_at("unexpected end of JSON", position);
-  const char c = input[position];
-  if (c == '"') {
-    auto text = parse_string(input, position);
-    if (auto* e = std::get_if<PowJsonError>(&text)) return *e;
-    return PowValue{std::move(std::get<std::string>(text))};
-  }
-  if (c == '[') {
-    PowArray elements;
-    ++position;
-    skip_white(input, position);
-    if (position < input.size() && input[position] == ']') {
-      ++position;
-      return PowValue{std::move(elements)};
-    }
-    while (true) {
-      skip_white(input, position);
-      auto element = parse_json_value(input, position, depth + 1);
-      if (auto* e = std::get_if<PowJsonError>(&element)) return *e;
-      elements.push_back(std::move(std::get<PowValue>(element)));
-      skip_white(input, position);
-      if (position < input.size() && input[position] == ',') {
-        ++position;
-      } else if (position < input.size() && input[position] == ']') {
-        ++position;
-        return PowValue{std::move(elements)};
-      } else {
-        return error_at("expected ',' or ']'", position);
-      }
-    }
-  }
-  if (c == '{') {
-    PowObject members;
-    ++position;
-    skip_white(input, position);
-    if (position < input.size() && input[position] == '}') {
-      ++position;
-      return PowValue{std::move(members)};
-    }
-    while (true) {
-      skip_white(input, position);
-      if (position >= input.size() || input[position] != '"') return error_at("object key must be a string", position);
-      auto key = parse_string(input, position);
-      if (auto* e = std::get_if<PowJsonError>(&key)) return *e;
-      std::string& name = std::get<std::string>(key);
-      for (const auto& member : members) {
-        if (member.first == name) return error_at("duplicate key \"" + name + "\"", position);
-      }
-      skip_white(input, position);
-      if (position >= input.size() || input[position] != ':') return error_at("expected ':'", position);
-      ++position;
-      skip_white(input, position);
-      auto value = parse_json_value(input, position, depth + 1);
-      if (auto* e = std::get_if<PowJsonError>(&value)) return *e;
-      members.emplace_back(std::move(name), std::move(std::get<PowValue>(value)));
-      skip_white(input, position);
-      if (position < input.size() && input[position] == ',') {
-        ++position;
-      } else if (position < input.size() && input[position] == '}') {
-        ++position;
-        return PowValue{std::move(members)};
-      } else {
-        return error_at("expected ',' or '}'", position);
-      }
-    }
-  }
-  if (c == 't' || c == 'f' || c == 'n') return parse_literal(input, position);
-  return parse_number(input, position);
+  PowValue value;
+  if (auto error = parse_value(input, position, depth, &value)) return *error;
+  return value;
 }
 
 PowParse parse_json_document(std::string_view input) {
-  std::size_t position = 0;
-  skip_white(input, position);
-  auto value = parse_json_value(input, position, 0);
-  if (std::holds_alternative<PowJsonError>(value)) return value;
-  skip_white(input, position);
-  if (position < input.size()) return error_at("trailing data after JSON value", position);
+  PowValue value;
+  if (auto error = parse_document(input, [&](std::size_t& at) { return parse_value(input, at, 0, &value); })) {
+    return *error;
+  }
   return value;
 }
 
@@ -274,25 +339,31 @@ std::string write_json_compact(const PowValue& value) {
   return out;
 }
 
-std::string canonical_results_text(const PowValue& run) {
-  static const PowArray NO_RESULTS;
-  const PowValue* results = run.member("results");
-  const auto* list = results ? std::get_if<PowArray>(&results->inhalt) : nullptr;
-  if (!list) list = &NO_RESULTS;
-  auto member_or = [](const PowValue& entry, std::string_view key, std::string_view fallback) {
-    const PowValue* found = entry.member(key);
-    return found ? write_json_compact(*found) : std::string(fallback);
+std::optional<PowJsonError> stream_canonical_results(std::string_view input, const CanonicalSink& sink) {
+  sink("[");
+  bool first_entry = true;
+  std::string piece;
+  auto read_entry = [&](std::size_t& at) -> std::optional<PowJsonError> {
+    PowValue entry;
+    if (auto error = parse_value(input, at, 2, &entry)) return error;
+    piece.clear();
+    if (!first_entry) piece += ',';
+    first_entry = false;
+    append_canonical_entry(piece, entry);
+    sink(piece);
+    return std::nullopt;
   };
-  std::string out = "[";
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const PowValue& entry = (*list)[i];
-    if (i > 0) out.push_back(',');
-    out += "{\"core\":" + member_or(entry, "core", "null");
-    out += ",\"unit\":" + member_or(entry, "unit", "null");
-    out += ",\"raw\":" + member_or(entry, "raw", "[]") + "}";
-  }
-  out.push_back(']');
-  return out;
+  auto read_member = [&](const std::string& name, std::size_t& at) {
+    if (name == "results" && at < input.size() && input[at] == '[') return parse_elements(input, at, read_entry);
+    return parse_value(input, at, 1, nullptr);
+  };
+  auto error = parse_document(input, [&](std::size_t& at) {
+    if (at < input.size() && input[at] == '{') return parse_members(input, at, read_member);
+    return parse_value(input, at, 0, nullptr);
+  });
+  if (error) return error;
+  sink("]");
+  return std::nullopt;
 }
 
 }  // namespace quorvalen

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +47,13 @@ PowParse parse_json_document(std::string_view input);
 
 std::string write_json_compact(const PowValue& value);
 
-// "[" {"core":…,"unit":…,"raw":…} per entry of the run's "results" "]".
-std::string canonical_results_text(const PowValue& run);
+// Gets the canonical results text in consecutive pieces.
+using CanonicalSink = std::function<void(std::string_view piece)>;
+
+// Checks the document as parse_json_document does and hands the canonical results text of it,
+// "[" {"core":…,"unit":…,"raw":…} per entry of the run's "results" "]", to sink piece by piece.
+// Only one entry is built at a time: a file at the store's cap may hold millions of entries,
+// whose tree and text would take many times the file. The fault, if the document has one.
+std::optional<PowJsonError> stream_canonical_results(std::string_view input, const CanonicalSink& sink);
 
 }  // namespace quorvalen

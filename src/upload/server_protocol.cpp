@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "json/compact_members.h"
 #include "json/parse.h"
 #include "json/writer.h"
 #include "pow/proof_of_work.h"
@@ -171,12 +172,12 @@ Ergebnis<std::string> insert_delete_token(const std::string& text, const std::fi
   const std::string real_member = token_member(token);
   if (text.find(placeholder_member) != std::string::npos) return replace_all(text, placeholder_member, real_member);
   if (text.find(real_member) != std::string::npos) return text;
-  auto parsed = parse_json(text);
-  if (!parsed) return fehler(run_file.string() + ": kein gueltiges JSON (" + parsed.error().full_text() + ")");
-  JsonValue run = std::move(parsed).value();
-  if (!run.is_object()) return fehler(run_file.string() + ": kein JSON-Objekt");
-  run.set("delete_token", JsonValue::string(token));
-  return write_json(run, JsonLayout::Compact);
+  // The compact text of the parsed run with the token set, written without its tree.
+  auto members = read_compact_members(text);
+  if (!members) return fehler(run_file.string() + ": kein gueltiges JSON (" + members.error().full_text() + ")");
+  if (!members.value()) return fehler(run_file.string() + ": kein JSON-Objekt");
+  members.value()->insert_or_assign("delete_token", write_json(JsonValue::string(token), JsonLayout::Compact));
+  return compact_object_text(*members.value());
 }
 
 SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadProgress& progress,
@@ -199,11 +200,11 @@ SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadP
   }
   auto body = insert_delete_token(*text, run_file, **token);
   if (!body) return failed(body.fehler(), false, true);
-  auto parsed = parse_json_document(*body);
-  if (auto* error = std::get_if<PowJsonError>(&parsed)) {
+  Sha256State digest = sha256_start();
+  if (auto error = stream_canonical_results(*body, [&](std::string_view piece) { sha256_absorb(digest, piece); })) {
     return failed(run_file.string() + ": kein gueltiges JSON (" + error->display() + ")", false, true);
   }
-  const std::string payload_hex = sha256_hex(canonical_results_text(std::get<PowValue>(parsed)));
+  const std::string payload_hex = digest_hex(sha256_finish(digest));
 
   auto first = submit_run(*body, payload_hex, progress, server_base);
   if (auto* error = std::get_if<SendError>(&first)) return failed_send(*error);

@@ -37,6 +37,25 @@ TEST(ScanRunFolder, SortsEveryJsonFileIntoPendingUnreadableOrStale) {
       {"array.json", "[1]"},
       {"broken.json", "{"},
       {"latin1.json", "{\"started_at\": \"\xe4\"}"},
+      // Last of equal keys, as in the tree of the file.
+      {"dupstart.json", run_text(R"(, "started_at": "2026-01-01T00:00:00Z", "started_at": "2024-12-31T00:00:00Z")")},
+      {"dupbench.json", R"({"bench_version": 22, "schema_version": 13, "results": [1], "bench_version": 23})"},
+      {"dupschema.json", R"({"bench_version": 23, "schema_version": 13, "results": [1], "schema_version": 12})"},
+      {"fullagain.json", R"({"bench_version": 23, "schema_version": 13, "results": [], "results": [1]})"},
+      {"emptyagain.json", R"({"bench_version": 23, "schema_version": 13, "results": [1], "results": []})"},
+      {"negbench.json", R"({"bench_version": -1, "schema_version": 13, "results": [1]})"},
+      {"floatschema.json", R"({"bench_version": 23, "schema_version": 13.0, "results": [1]})"},
+      {"noresultskey.json", R"({"bench_version": 23, "schema_version": 13})"},
+      {"resultsobject.json", R"({"bench_version": 23, "schema_version": 13, "results": {"a": 1}})"},
+      // Faults in members the scan does not need, and after the object.
+      {"deepok.json", run_text(", \"x\": " + std::string(126, '[') + std::string(126, ']'))},
+      {"deep.json", run_text(", \"x\": " + std::string(127, '[') + std::string(127, ']'))},
+      {"skippedbroken.json", run_text(R"(, "x": [1, 2,])")},
+      {"overflow.json", R"({"bench_version": 23, "schema_version": 13, "results": [1, 1e999]})"},
+      {"surrogate.json", run_text(", \"x\": \"\xED\xA0\x80\"")},
+      {"latin1key.json", run_text(", \"\xE4\": 1")},
+      {"latin1outside.json", run_text("") + "\xA0"},
+      {"trailing.json", run_text("") + " {}"},
       {"X.JSON", run_text("")},
       {".json", run_text("")},
       {"X.token", "T"},
@@ -51,14 +70,21 @@ TEST(ScanRunFolder, SortsEveryJsonFileIntoPendingUnreadableOrStale) {
 
   auto scan = scan_run_folder(s);
   ASSERT_TRUE(scan.ok()) << scan.fehler();
-  EXPECT_EQ(scan->pending,
-            (std::vector<fs::path>{s / "emptystart.json", s / "b-same.json", s / "early.json", s / "late.json",
-                                   s / "nostart.json", s / "numstart.json", s / "textversion.json"}));
-  EXPECT_EQ(scan->unreadable,
-            (std::vector<fs::path>{s / "array.json", s / "broken.json", s / "empty.json", s / "latin1.json"}));
-  EXPECT_EQ(scan->without_values, (std::vector<fs::path>{s / "noresults.json", s / "noschema.json"}));
+  EXPECT_EQ(scan->pending, (std::vector<fs::path>{s / "emptystart.json", s / "dupstart.json", s / "b-same.json",
+                                                  s / "early.json", s / "late.json", s / "deepok.json",
+                                                  s / "dupbench.json", s / "fullagain.json", s / "negbench.json",
+                                                  s / "nostart.json", s / "numstart.json", s / "textversion.json"}));
+  EXPECT_EQ(
+      scan->unreadable,
+      (std::vector<fs::path>{s / "array.json", s / "broken.json", s / "deep.json", s / "empty.json", s / "latin1.json",
+                             s / "latin1key.json", s / "latin1outside.json", s / "overflow.json",
+                             s / "skippedbroken.json", s / "surrogate.json", s / "trailing.json"}));
+  EXPECT_EQ(scan->without_values,
+            (std::vector<fs::path>{s / "emptyagain.json", s / "floatschema.json", s / "noresults.json",
+                                   s / "noresultskey.json", s / "noschema.json", s / "resultsobject.json"}));
   using Stale = std::pair<fs::path, std::string>;
-  EXPECT_EQ(scan->stale, (std::vector<Stale>{{s / "old.json", "bench_version 22, dieser Bau ist 23"},
+  EXPECT_EQ(scan->stale, (std::vector<Stale>{{s / "dupschema.json", "schema_version 12, dieser Bau ist 13"},
+                                             {s / "old.json", "bench_version 22, dieser Bau ist 23"},
                                              {s / "oldschema.json", "schema_version 12, dieser Bau ist 13"}}));
   EXPECT_EQ(scan->not_read,
             (std::vector<fs::path>{s / "dangling.json", s / "fifo.json", s / "folder.json", s / "zero.json"}));

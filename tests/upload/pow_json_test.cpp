@@ -13,6 +13,12 @@ std::string round_trip(std::string_view text) {
   return write_json_compact(std::get<PowValue>(parsed));
 }
 
+std::string canonical_text(std::string_view text) {
+  std::string pieces;
+  auto error = stream_canonical_results(text, [&pieces](std::string_view piece) { pieces += piece; });
+  return error ? "error: " + error->display() : pieces;
+}
+
 TEST(PowJson, KeepsNumbersStringsAndMemberOrderAsWritten) {
   const struct {
     const char* input;
@@ -43,6 +49,7 @@ TEST(PowJson, ReportsFaultsWithTheirPosition) {
       {"[1 2]", "error: expected ',' or ']' at 3"},
       {"{\"a\":1 \"b\":2}", "error: expected ',' or '}' at 7"},
       {"{\"a\":1,\"a\":2}", "error: duplicate key \"a\" at 10"},
+      {R"({"results":[1],"results":[]})", "error: duplicate key \"results\" at 24"},
       {"{1:2}", "error: object key must be a string at 1"},
       {"{\"a\" 1}", "error: expected ':' at 5"},
       {"1 2", "error: trailing data after JSON value at 2"},
@@ -59,7 +66,18 @@ TEST(PowJson, ReportsFaultsWithTheirPosition) {
       {deep_ok, deep_ok.c_str()},
       {deep_empty, deep_empty.c_str()},
   };
-  for (const auto& c : cases) EXPECT_EQ(round_trip(c.input), c.expected) << c.input;
+  for (const auto& c : cases) {
+    EXPECT_EQ(round_trip(c.input), c.expected) << c.input;
+    // The streamed check finds the same first fault, also inside and after the results.
+    const std::string in_results = "{\"results\": [" + c.input + "]}";
+    const std::string after_results = "{\"results\": [], \"x\": [" + c.input + "]}";
+    for (const std::string& run : {c.input, in_results, after_results}) {
+      const std::string whole = round_trip(run);
+      if (whole.starts_with("error: ")) {
+        EXPECT_EQ(canonical_text(run), whole) << run;
+      }
+    }
+  }
 }
 
 TEST(CanonicalResultsText, TakesCoreUnitAndRawOfEveryEntryInThatOrder) {
@@ -74,12 +92,10 @@ TEST(CanonicalResultsText, TakesCoreUnitAndRawOfEveryEntryInThatOrder) {
       {R"({"results":null})", "[]"},
       {R"({"run_id":"x"})", "[]"},
       {R"([{"results":[]}])", "[]"},
+      {R"({"x":{"results":[{"core":"a"}]}, "results" : [ 1 , {"raw":[2]} ] })",
+       R"([{"core":null,"unit":null,"raw":[]},{"core":null,"unit":null,"raw":[2]}])"},
   };
-  for (const auto& c : cases) {
-    auto parsed = parse_json_document(c.run);
-    ASSERT_TRUE(std::holds_alternative<PowValue>(parsed)) << c.run;
-    EXPECT_EQ(canonical_results_text(std::get<PowValue>(parsed)), c.canonical) << c.run;
-  }
+  for (const auto& c : cases) EXPECT_EQ(canonical_text(c.run), c.canonical) << c.run;
 }
 
 }  // namespace
