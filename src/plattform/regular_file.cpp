@@ -27,6 +27,8 @@ Ergebnis<std::string> read_open_file(int fd, const fs::path& path, std::size_t m
   // The descriptor stays non-blocking: a file on a disk reads as usual, while a kernel file
   // that only looks regular (/proc/kmsg) says it would wait instead of waiting for ever.
   std::string bytes;
+  // Its size as it was opened: a file near the cap is then neither copied nor held twice.
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::vector<char> chunk(65536);
   while (true) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
