@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pow/sha256_blocks.h"
+
 #include <string>
 
 namespace quorvalen {
@@ -49,6 +51,22 @@ TEST(Sha256, PiecewiseAbsorbEqualsOneShot) {
     Sha256State whole = sha256_start();
     sha256_absorb(whole, message);
     EXPECT_EQ(sha256_finish(state), sha256_finish(whole)) << "cut at " << cut;
+  }
+}
+
+// The digests above come from whichever block function this processor runs; both forms must
+// agree on every block and keep a running chaining value across several blocks per call.
+TEST(Sha256Blocks, TheExtensionsGiveWhatThePlainFunctionGives) {
+  if (!sha256_extensions_present()) GTEST_SKIP() << "this processor has no SHA extensions";
+  const std::string data = pattern(64 * 9);
+  const auto* blocks = reinterpret_cast<const std::uint8_t*>(data.data());
+  for (std::size_t count : {1u, 2u, 9u}) {
+    std::array<std::uint32_t, 8> plain = sha256_start().chaining, extensions = plain;
+    for (int pass = 0; pass < 3; ++pass) {
+      sha256_blocks_plain(plain, blocks, count);
+      sha256_blocks_extensions(extensions, blocks, count);
+      EXPECT_EQ(extensions, plain) << count << " blocks, pass " << pass;
+    }
   }
 }
 
