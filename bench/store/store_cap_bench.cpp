@@ -5,13 +5,10 @@
 // The entries hold run_id, started_at and a results array of eight million zeros; the
 // upload and --retry find their key in the side file, so they prepare the whole send and
 // stop where the server (a loopback port with nothing listening) does not answer.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +25,7 @@
 #include "store/run_scan.h"
 #include "store/store_files.h"
 #include "store/store_folders.h"
+#include "upload/fake_server.h"
 #include "upload/server_protocol.h"
 #include "util/ids.h"
 
@@ -77,18 +75,6 @@ fs::path fresh_store(std::size_t count, TokenPlace token) {
     if (first.empty()) first = file;
   }
   return first;
-}
-
-// Connections to this address are refused at once; the socket stays bound so no one takes the port.
-std::string refusing_loopback_base() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
 // In the child: one reader on the prepared store. Its console text goes to /dev/null.
@@ -144,7 +130,7 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern) == nullptr) return 1;
   ::setenv("LOCALAPPDATA", pattern, 1);
   ::unsetenv("QUORVALEN_RUNS");
-  const std::string base = refusing_loopback_base();
+  const std::string base = test_support::unused_loopback_base();
   const struct {
     const char* label;
     const char* what;
