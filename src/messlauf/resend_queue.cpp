@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "messlauf/result_page.h"
 #include "store/run_files.h"
 #include "store/run_scan.h"
@@ -91,14 +93,16 @@ void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const R
   // The cleaning removed nothing of the pending list, so one scan serves both.
   const std::vector<fs::path>& pending = scan->pending;
   if (!send || pending.empty()) return;
-  std::vector<fs::path> chosen;
+  std::vector<fs::path> candidates;
   for (const fs::path& path : pending) {
-    if (chosen.size() == RESEND_BATCH) break;
-    if (!skip || path != *skip) chosen.push_back(path);
+    if (!skip || path != *skip) candidates.push_back(path);
   }
-  if (chosen.empty()) return;
-  callback(ResendStarting{pending.size(), chosen.size()});
-  for (const fs::path& run_file : chosen) {
+  if (candidates.empty()) return;
+  const std::size_t batch = std::min(RESEND_BATCH, candidates.size());
+  callback(ResendStarting{pending.size(), batch});
+  std::size_t places_taken = 0;
+  for (const fs::path& run_file : candidates) {
+    if (places_taken == batch) break;
     const SendOutcome outcome = upload_run_file(
         run_file, [](UploadPhase) {}, server_base);
     // Read before filing: filing may delete the side file.
@@ -111,6 +115,8 @@ void resend_pending_runs(bool send, const std::optional<fs::path>& skip, const R
       callback(ResendAborted{});
       return;
     }
+    // A run that its own files hold back would hold back every newer one at every start.
+    if (failed == nullptr || !failed->lasting) ++places_taken;
   }
 }
 

@@ -1,6 +1,7 @@
 // Runs that were not sent when they were measured: stale runs are filed away, broken and
 // orphaned files and runs without measured values cleared from the local store, and at most
-// five waiting runs sent, oldest first. Each front end shows the events in its own way.
+// five waiting runs sent, oldest first; a run that its own files keep from being sent gets its
+// event but takes none of the five places. Each front end shows the events in its own way.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct ResendStaleFiled {
 };
 struct ResendStarting {
   std::uint64_t total = 0;  // pending runs found, a skipped one included
-  std::uint64_t count = 0;  // runs sent now, 1 to 5
+  std::uint64_t count = 0;  // places for runs sent now, 1 to 5
 };
 struct ResendSent {
   std::string id;

@@ -101,7 +101,12 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 SendOutcome failed(std::string text, bool not_ready, bool file_at_fault) {
-  return SendOutcome{{}, SendFailed{std::move(text), not_ready, file_at_fault}};
+  return SendOutcome{{}, SendFailed{std::move(text), not_ready, file_at_fault, file_at_fault}};
+}
+
+// The run stays as it is; only a change to its key entry lets it go.
+SendOutcome failed_on_key(std::string text) {
+  return SendOutcome{{}, SendFailed{std::move(text), false, false, true}};
 }
 
 // Network, server and task troubles may pass. An address refused by the HTTP layer is a
@@ -187,7 +192,7 @@ SendOutcome upload_run_file(const std::filesystem::path& run_file, const UploadP
   // A read error may pass; only the file's content makes a run unsendable for good.
   if (!text) return failed(run_file.string() + " nicht lesbar: " + text.fehler(), false, false);
   auto token = read_delete_token(run_file);
-  if (!token) return failed("Loeschschluessel nicht lesbar: " + token.fehler(), false, false);
+  if (!token) return failed_on_key("Loeschschluessel nicht lesbar: " + token.fehler());
   if (!token->has_value() && token_file_damaged(run_file)) {
     return failed("die Datei mit dem Loeschschluessel zu " + run_file.string() +
                       " ist beschaedigt — ohne ihn wird nicht gesendet",

@@ -48,6 +48,9 @@ struct SendFailed {
   std::string text;
   bool not_ready = false;      // network or server not ready: further sends now are pointless
   bool file_at_fault = false;  // the stored run file itself cannot be sent
+  // The stored files keep the run from being sent until someone changes them (a run file at
+  // fault, a key that cannot be read): trying again changes nothing.
+  bool lasting = false;
 };
 
 struct SendOutcome {

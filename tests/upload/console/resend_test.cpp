@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "plattform/std_handles.h"
 #include "report/capture_stdout.h"
 #include "store/run_saving.h"
+#include "store/store_folders.h"
 #include "upload/fake_server.h"
 
 namespace quorvalen {
@@ -110,6 +113,59 @@ TEST(ResendPendingRuns, LeavesWhatTheStoreDidNotWriteAndRunsWhoseKeyCannotBeRead
     EXPECT_TRUE(fs::exists(stays)) << stays;
   }
   EXPECT_EQ(server.requests().size(), 2u);  // one run sent: a task and a submit
+}
+
+// A run that its own files hold back gets its line at every start, but takes none of the five
+// places: the oldest runs that can be sent are sent, and nothing more is deleted than before.
+TEST(ResendPendingRuns, RunsHeldBackByTheirOwnFilesTakeNoPlaceOfTheFive) {
+  const auto fifo_key = [](const fs::path& run) {
+    const fs::path key = fs::path(run).replace_extension(".token");
+    fs::remove(key);
+    ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+  };
+  const auto no_key = [](const fs::path& run) { fs::remove(fs::path(run).replace_extension(".token")); };
+  const auto duplicate_keys = [](const fs::path& run) {
+    test_support::write_text(run, R"({"note": 1, "note": 2, )" + test_support::read_text(run).substr(1));
+  };
+  const struct {
+    const char* name;
+    bool runs_mode;
+    std::function<void(const fs::path&)> hold_back;
+    const char* event;
+    bool stays;
+  } cases[] = {
+      {"a key entry that is a FIFO", false, fifo_key, "kept ", true},
+      {"no key at all", false, no_key, "discarded ", false},
+      {"duplicate keys in runs mode", true, duplicate_keys, "kept ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchStore store;
+    if (c.runs_mode) ::setenv("QUORVALEN_RUNS", "1", 1);
+    FakeServer server;
+    const auto paths = store_runs(7);
+    std::vector<std::string> expected = {"starting 7/5"};
+    for (int i = 0; i < 5; ++i) {
+      c.hold_back(paths[i]);
+      expected.push_back(c.event + id_of(paths[i]));
+    }
+    expected.push_back("sent " + id_of(paths[5]) + (c.runs_mode ? "" : " with key"));
+    expected.push_back("sent " + id_of(paths[6]) + (c.runs_mode ? "" : " with key"));
+    EXPECT_EQ(resend(true, std::nullopt, server.base()), expected);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fs::exists(paths[i]), c.stays) << i;
+    if (c.runs_mode) {
+      for (int i = 0; i < 7; ++i) {
+        fs::remove(paths[i]);
+        fs::remove(fs::path(paths[i]).replace_extension(".token"));
+        fs::remove(runs_dir() / "uploaded" / paths[i].filename());
+        fs::remove(runs_dir() / "uploaded" / fs::path(paths[i]).replace_extension(".token").filename());
+      }
+      std::error_code still_used;
+      fs::remove(runs_dir() / "uploaded", still_used);
+      fs::remove(runs_dir(), still_used);
+      ::unsetenv("QUORVALEN_RUNS");
+    }
+  }
 }
 
 TEST(ResendPendingRuns, CleansTheLocalStoreWithoutSending) {
