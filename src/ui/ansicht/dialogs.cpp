@@ -74,4 +74,10 @@ void draw_dialog(Painter& p, const WindowApp& app) {
   }
 }
 
+bool is_dialog_control(DialogKind kind, ControlId id) {
+  if (kind == DialogKind::None) return false;
+  const DialogTexts texts = dialog_texts(Dialog{kind});
+  return id == texts.right.id || id == texts.left.id;
+}
+
 }  // namespace quorvalen::ui

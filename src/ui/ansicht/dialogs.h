@@ -11,4 +11,7 @@ namespace quorvalen::ui {
 // buttons; the buttons' clickable areas come after the screen's.
 void draw_dialog(Painter& p, const WindowApp& app);
 
+// Whether the control is one of the buttons of a dialog of this kind.
+bool is_dialog_control(DialogKind kind, ControlId id);
+
 }  // namespace quorvalen::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bench/stop_flag.h"
+#include "ui/ansicht/dialogs.h"
 
 namespace quorvalen::ui {
 namespace {
@@ -20,16 +21,46 @@ bool is_drawn(const WindowApp& app, ControlId id) {
                      [id](const HitRect& rect) { return rect.id == id; });
 }
 
-void update_hover(WindowApp& app, WindowEffects& effects) {
+// The control drawn on top at the pointer, whether it reacts or not.
+ControlId drawn_under_pointer(const WindowApp& app) {
+  return app.cursor_inside ? hit_test(app.view.hit_rects, app.cursor_x, app.cursor_y) : ControlId::None;
+}
+
+// The control a click at the point reaches: while a dialog is open, only its own buttons.
+ControlId control_at(const WindowApp& app, float x, float y) {
+  const ControlId id = hit_test(app.view.hit_rects, x, y);
+  if (app.dialog.kind != DialogKind::None && !is_dialog_control(app.dialog.kind, id)) return ControlId::None;
+  return id;
+}
+
+// The busy screens light no control of their own, only a dialog's.
+ControlId hover_target(const WindowApp& app) {
   const bool tracked = app.dialog.kind != DialogKind::None || !busy_screen(app.screen);
-  ControlId id = ControlId::None;
-  if (tracked && app.cursor_inside && !app.view.hit_rects.empty()) {
-    id = hit_test(app.view.hit_rects, app.cursor_x, app.cursor_y);
-  }
-  if (id == app.hovered) return;
-  app.hovered = id;
+  if (!tracked || !app.cursor_inside) return ControlId::None;
+  return control_at(app, app.cursor_x, app.cursor_y);
+}
+
+// The lit control and the pointer shape follow the frame drawn last; true when the lit control
+// changed, so the frame has to be drawn again.
+bool follow_hover(WindowApp& app, WindowEffects& effects) {
+  const ControlId id = hover_target(app);
   effects.set_pointer_hand(id != ControlId::None);
-  effects.refresh();
+  if (id == app.hovered) return false;
+  app.hovered = id;
+  return true;
+}
+
+void update_hover(WindowApp& app, WindowEffects& effects) {
+  if (!follow_hover(app, effects)) return;
+  effects.render();
+  effects.show();
+}
+
+// Pressed before the person could have seen what came under the pointer: the second click of a
+// double click on the control that stood there before, say.
+bool too_soon(const WindowApp& app, ControlId id, MonotonicClock::time_point now) {
+  const std::optional<AppearedControl>& appeared = app.appeared_under_pointer;
+  return appeared && appeared->id == id && now - appeared->at < app.double_click_time;
 }
 
 // The close request's state change and action, also for the Close control.
@@ -99,6 +130,15 @@ ControlId hit_test(const std::vector<HitRect>& rects, float x, float y) {
   return ControlId::None;
 }
 
+void show_changes(WindowApp& app, WindowEffects& effects) {
+  const ControlId before = drawn_under_pointer(app);
+  effects.render();
+  const ControlId after = drawn_under_pointer(app);
+  if (after != before) app.appeared_under_pointer = AppearedControl{after, effects.now()};
+  if (follow_hover(app, effects)) effects.render();
+  effects.show();
+}
+
 void pointer_moved(WindowApp& app, WindowEffects& effects, float x, float y) {
   app.cursor_x = x;
   app.cursor_y = y;
@@ -114,9 +154,9 @@ void pointer_left(WindowApp& app, WindowEffects& effects) {
 void left_button(WindowApp& app, WindowEffects& effects, bool pressed, float x, float y) {
   // Not the last position the pointer was seen moving to: it may have got here without a motion
   // in between.
-  const ControlId id = hit_test(app.view.hit_rects, x, y);
+  const ControlId id = control_at(app, x, y);
   if (pressed) {
-    app.pressed = id;
+    app.pressed = too_soon(app, id, effects.now()) ? ControlId::None : id;
     return;
   }
   const ControlId was_pressed = app.pressed;
@@ -169,7 +209,7 @@ void run_ui_action(WindowApp& app, WindowEffects& effects, UiAction action) {
   } else if (const auto* url = std::get_if<action::OpenUrl>(&action)) {
     effects.open_url(url->address);
   }
-  effects.refresh();
+  show_changes(app, effects);
 }
 
 }  // namespace quorvalen::ui

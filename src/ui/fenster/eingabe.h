@@ -32,20 +32,29 @@ using UiAction = std::variant<action::None, action::Start, action::Stop, action:
 class WindowEffects {
  public:
   virtual ~WindowEffects() = default;
-  // Render, present, place the scene window and pin or release the window.
-  virtual void refresh() = 0;
+  // Draws the state into the canvas; the view's hit rectangles are the new frame's.
+  virtual void render() = 0;
+  // Puts the frame drawn last on the screen, places the scene window and pins or releases the
+  // window.
+  virtual void show() = 0;
   virtual void set_pointer_hand(bool hand) = 0;
   virtual void request_exit() = 0;
   virtual void open_url(const std::string& address) = 0;
+  virtual MonotonicClock::time_point now() const = 0;
 };
 
 // The id of the last rectangle that holds the point; None for none.
 ControlId hit_test(const std::vector<HitRect>& rects, float x, float y);
 
+// After a message or an action changed the state: draws it, and the lit control and the
+// pointer shape follow the new frame under a pointer that may not have moved.
+void show_changes(WindowApp& app, WindowEffects& effects);
+
 void pointer_moved(WindowApp& app, WindowEffects& effects, float x, float y);
 void pointer_left(WindowApp& app, WindowEffects& effects);
 // The left button at the point the button event gives; a press and a release on the same
-// control press it.
+// control press it. While a dialog is open only its buttons react; a press on a control that a
+// change of screen brought under the pointer within the double-click time does not count.
 void left_button(WindowApp& app, WindowEffects& effects, bool pressed, float x, float y);
 
 enum class Key { Enter, Escape };

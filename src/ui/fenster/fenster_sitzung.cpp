@@ -55,6 +55,7 @@ void FensterSitzung::open_window() {
   }
   window_ = std::move(created).wert();
   app_.scale = window_->scale();
+  app_.double_click_time = double_click_time();
   render();
   window_->show();
   present();
@@ -102,7 +103,7 @@ void FensterSitzung::handle_envelope(std::unique_ptr<UiEnvelope> envelope) {
     request_exit();
     return;  // the waiting sender sees its reply dropped
   }
-  refresh();
+  show_changes(app_, *this);
   // The new title is up: the last picture of the scene before goes with it, and the child window
   // for the scene is placed now (or the window has none for it).
   if (starts_scene) {
@@ -117,9 +118,7 @@ void FensterSitzung::handle_window_event(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // A window manager that ignores the size hints (or a tool) may resize a pinned window.
       if (auto fixed = fixed_window_rect()) window_->hold_at(*fixed);
-      render();
-      sync_scene();
-      present();
+      show_changes(app_, *this);  // the controls moved under the pointer
       break;
     case SDL_WINDOWEVENT_EXPOSED: present(); break;
     case SDL_WINDOWEVENT_MOVED:
@@ -130,8 +129,7 @@ void FensterSitzung::handle_window_event(const SDL_WindowEvent& event) {
   }
 }
 
-void FensterSitzung::refresh() {
-  render();
+void FensterSitzung::show() {
   present();
   sync_scene();
   save_window_placement();
@@ -175,5 +173,7 @@ void FensterSitzung::set_pointer_hand(bool hand) {
 void FensterSitzung::request_exit() { exit_ = true; }
 
 void FensterSitzung::open_url(const std::string& address) { open_in_browser(address); }
+
+MonotonicClock::time_point FensterSitzung::now() const { return MonotonicClock::now(); }
 
 }  // namespace quorvalen::ui

@@ -25,17 +25,18 @@ class FensterSitzung final : public WindowEffects {
   int run();
 
   // WindowEffects
-  void refresh() override;
+  void render() override;
+  void show() override;
   void set_pointer_hand(bool hand) override;
   void request_exit() override;
   void open_url(const std::string& address) override;
+  MonotonicClock::time_point now() const override;
 
  private:
   void open_window();
   void handle(const SDL_Event& event);
   void handle_envelope(std::unique_ptr<UiEnvelope> envelope);
   void handle_window_event(const SDL_WindowEvent& event);
-  void render();
   void present();
   void sync_scene();
   void save_window_placement();

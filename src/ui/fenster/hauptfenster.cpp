@@ -90,6 +90,9 @@ Ergebnis<std::unique_ptr<Hauptfenster>> Hauptfenster::create() {
   watch_display_connection(w->display_);
   w->hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   w->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  // The library's own default leaves the window without a cursor: X would show the root
+  // window's over it until the first hover.
+  SDL_SetCursor(w->arrow_);
 
   SDL_Rect work{};
   const int display = SDL_GetWindowDisplayIndex(w->window_);
@@ -153,7 +156,11 @@ void Hauptfenster::present(const Leinwand& canvas) {
   SDL_RenderPresent(renderer_);
 }
 
-void Hauptfenster::set_pointer_hand(bool hand) { SDL_SetCursor(hand ? hand_ : arrow_); }
+void Hauptfenster::set_pointer_hand(bool hand) {
+  if (hand == pointer_hand_) return;
+  pointer_hand_ = hand;
+  SDL_SetCursor(hand ? hand_ : arrow_);
+}
 
 void Hauptfenster::pin(bool pinned) { SDL_SetWindowResizable(window_, pinned ? SDL_FALSE : SDL_TRUE); }
 

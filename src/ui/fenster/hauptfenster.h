@@ -65,6 +65,7 @@ class Hauptfenster {
   std::uint32_t texture_width_ = 0, texture_height_ = 0;
   SDL_Cursor* hand_ = nullptr;
   SDL_Cursor* arrow_ = nullptr;
+  bool pointer_hand_ = false;
   void* display_ = nullptr;
   std::uint64_t xid_ = 0;
   float scale_ = 1.0f;

@@ -3,6 +3,8 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace quorvalen::ui {
 namespace {
 
@@ -49,6 +51,12 @@ void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_Event& eve
     case SDL_SYSWMEVENT: follow_x_event(app, effects, *event.syswm.msg, x_window); break;
     default: break;
   }
+}
+
+std::chrono::milliseconds double_click_time() {
+  const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+  if (hint == nullptr || *hint == '\0') return std::chrono::milliseconds(500);
+  return std::chrono::milliseconds(std::max(SDL_atoi(hint), 0));
 }
 
 }  // namespace quorvalen::ui

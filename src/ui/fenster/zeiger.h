@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "ui/fenster/eingabe.h"
@@ -19,5 +20,9 @@ namespace quorvalen::ui {
 // window `x_window` turned into input; any other event is left alone.
 void follow_pointer(WindowApp& app, WindowEffects& effects, const SDL_Event& event, Uint32 window_id,
                     std::uint64_t x_window);
+
+// The longest time between the two clicks of a double click: the library's, 500 ms unless the
+// desktop sets another through its hint.
+std::chrono::milliseconds double_click_time();
 
 }  // namespace quorvalen::ui

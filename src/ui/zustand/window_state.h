@@ -197,6 +197,12 @@ using AnswerSender = std::function<void(UiAnswer)>;
 
 using MonotonicClock = std::chrono::steady_clock;
 
+// A control that a change of screen or dialog brought under the pointer where it stood.
+struct AppearedControl {
+  ControlId id = ControlId::None;
+  MonotonicClock::time_point at;
+};
+
 struct WindowApp {
   WindowApp(Schriften fonts, AnswerSender answers);
 
@@ -232,6 +238,10 @@ struct WindowApp {
   bool placement_saved = false;
   ControlId hovered = ControlId::None;
   ControlId pressed = ControlId::None;
+  // A press on it sooner than a double click after it appeared was aimed at what stood there
+  // before.
+  std::optional<AppearedControl> appeared_under_pointer;
+  std::chrono::milliseconds double_click_time{500};  // the window library's
   std::uint8_t exit_code = 1;
 
   Panel& panel(Section section) { return panels[static_cast<std::size_t>(section)]; }

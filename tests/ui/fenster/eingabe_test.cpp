@@ -19,15 +19,18 @@ constexpr ControlId SCENE_PICTURE = ControlId::None;
 class RecordedEffects : public WindowEffects {
  public:
   explicit RecordedEffects(WindowApp& app) : app_(&app) {}
-  void refresh() override {
-    ++refreshes;
+  void render() override {
+    ++renders;
     render_window(*app_, 800, 600, T0);
   }
+  void show() override {}
   void set_pointer_hand(bool hand) override { pointer_hand = hand; }
   void request_exit() override { exit_requested = true; }
   void open_url(const std::string& address) override { opened.push_back(address); }
+  MonotonicClock::time_point now() const override { return clock; }
 
-  int refreshes = 0;
+  int renders = 0;
+  MonotonicClock::time_point clock = T0;
   bool pointer_hand = false;
   bool exit_requested = false;
   std::vector<std::string> opened;
@@ -44,7 +47,12 @@ class Input : public ::testing::Test {
   // A window with the state the messages leave, drawn once.
   void show(std::vector<UiMessage> messages) {
     apply_all(app, std::move(messages));
-    effects.refresh();
+    effects.render();
+  }
+  // A message as the event loop takes it.
+  void receive(UiMessage message) {
+    apply_ui_message(app, std::move(message), effects.clock);
+    show_changes(app, effects);
   }
 
   // The centre of a control of the frame; for SCENE_PICTURE the scene area's.
@@ -63,8 +71,10 @@ class Input : public ::testing::Test {
     const auto [x, y] = centre_of(id);
     pointer_moved(app, effects, x, y);
   }
+  // A press comes a second after what went before: looked at, not a double click.
   void button(bool pressed, ControlId id) {
     const auto [x, y] = centre_of(id);
+    if (pressed) effects.clock += std::chrono::seconds(1);
     left_button(app, effects, pressed, x, y);
   }
   void click(ControlId id) {
@@ -143,10 +153,157 @@ TEST_F(Input, HoverFollowsThePointerExceptOnTheBusyScreens) {
   EXPECT_FALSE(effects.pointer_hand);
 
   show({measuring()});
-  const int before = effects.refreshes;
+  const int before = effects.renders;
   move_to(ControlId::Stop);
   EXPECT_EQ(app.hovered, ControlId::None);
-  EXPECT_EQ(effects.refreshes, before);  // nothing to redraw
+  EXPECT_EQ(effects.renders, before);  // nothing to redraw
+}
+
+// The centre of a control in the frame that the messages, and the dialog over them, draw.
+std::pair<float, float> centre_in(std::vector<UiMessage> messages, Dialog dialog, ControlId id) {
+  WindowApp frame = new_window_app();
+  apply_all(frame, std::move(messages));
+  frame.dialog = dialog;
+  render_window(frame, 800, 600, T0);
+  for (const HitRect& r : frame.view.hit_rects)
+    if (r.id == id) return {r.x + r.w / 2, r.y + r.h / 2};
+  ADD_FAILURE() << "not drawn: " << static_cast<int>(id);
+  return {};
+}
+
+// The lit control and the pointer shape say what a click where the pointer stands does, also
+// when the screen or a dialog changes under a pointer that has not moved since.
+TEST_F(Input, HoverFollowsWhatChangesUnderAStillPointer) {
+  const std::vector<UiMessage> ready = {hardware()};
+  const std::vector<UiMessage> measuring_screen = {hardware(), measuring()};
+  const Dialog stop_question{DialogKind::ConfirmStop};
+  const Dialog graphics_question{DialogKind::GraphicsQuestion, 10, 30};
+  const struct {
+    const char* name;
+    std::vector<UiMessage> state;
+    Dialog dialog;
+    std::pair<float, float> pointer;
+    std::function<void()> change;
+    ControlId lit_after;
+  } cases[] = {
+      {"Start clicked", ready, {}, centre_in(ready, {}, ControlId::Start),
+       [this] { click(ControlId::Start); }, ControlId::None},
+      {"Enter on Start, then the run's first message", ready, {}, centre_in(ready, {}, ControlId::Start),
+       [this] {
+         key_pressed(app, effects, Key::Enter);
+         receive(measuring());
+       },
+       ControlId::None},
+      {"the stop question closed with Escape over Keep measuring", measuring_screen, stop_question,
+       centre_in(measuring_screen, stop_question, ControlId::KeepMeasuring),
+       [this] { key_pressed(app, effects, Key::Escape); }, ControlId::None},
+      {"the run ends under the question's Stop", measuring_screen, stop_question,
+       centre_in(measuring_screen, stop_question, ControlId::StopConfirmed),
+       [this] { receive(message::Findings{}); }, ControlId::None},
+      {"the graphics question opens under the pointer", measuring_screen, {},
+       centre_in(measuring_screen, graphics_question, ControlId::Continue),
+       [this] { receive(message::AskGraphics{10, 30}); }, ControlId::Continue},
+      {"the graphics question runs out under the pointer", measuring_screen, graphics_question,
+       centre_in(measuring_screen, graphics_question, ControlId::Continue),
+       [this] { receive(message::WithdrawQuestion{}); }, ControlId::None},
+      {"the result page's button appears under the pointer", {hardware(), message::Findings{}}, {},
+       centre_in({hardware(), sent("https://q.example/r/R")}, {}, ControlId::OpenResultPage),
+       [this] { receive(sent("https://q.example/r/R")); }, ControlId::OpenResultPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    STOP_REQUESTED.store(false);
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(c.state);
+    app.dialog = c.dialog;
+    effects.render();
+    pointer_moved(app, effects, c.pointer.first, c.pointer.second);
+    c.change();
+    EXPECT_EQ(app.hovered, c.lit_after);
+    EXPECT_EQ(effects.pointer_hand, c.lit_after != ControlId::None);
+    // The frame on the screen shows the control lit that the state says.
+    const std::vector<HitRect> drawn = app.view.hit_rects;
+    const int renders = effects.renders;
+    pointer_moved(app, effects, c.pointer.first, c.pointer.second);
+    EXPECT_EQ(effects.renders, renders) << "hover was not up to date";
+    EXPECT_EQ(app.view.hit_rects, drawn);
+  }
+}
+
+// While a dialog is open only its buttons take the pointer: the dimmed screen behind it lights
+// nothing and takes no click.
+TEST_F(Input, TheScreenBehindADialogTakesNoPointer) {
+  const struct {
+    const char* name;
+    std::vector<UiMessage> state;
+    bool close_first;
+    DialogKind dialog;
+  } cases[] = {
+      {"the stop question", {hardware(), measuring()}, true, DialogKind::ConfirmStop},
+      {"the graphics question", {hardware(), measuring(), message::AskGraphics{10, 30}}, false,
+       DialogKind::GraphicsQuestion},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(c.state);
+    if (c.close_first) close_requested(app, effects);
+    ASSERT_EQ(app.dialog.kind, c.dialog);
+    move_to(ControlId::Stop);  // the panel's Stop, dimmed behind the dialog
+    EXPECT_EQ(app.hovered, ControlId::None);
+    EXPECT_FALSE(effects.pointer_hand);
+    click(ControlId::Stop);
+    EXPECT_EQ(app.dialog.kind, c.dialog);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(STOP_REQUESTED.load());
+  }
+}
+
+// The second click of a double click on Start lands on the Measuring screen's Stop, which
+// stands where Start stood: it was meant for Start, and asks nothing.
+TEST_F(Input, ASecondClickSoonerThanADoubleClickDoesNotActOnWhatCameUnderThePointer) {
+  using namespace std::chrono_literals;
+  const std::vector<UiMessage> ready = {hardware()};
+  const auto [x, y] = centre_in({hardware(), measuring()}, {}, ControlId::Stop);
+  {
+    WindowApp ready_frame = new_window_app();
+    apply_all(ready_frame, ready);
+    render_window(ready_frame, 800, 600, T0);
+    ASSERT_EQ(hit_test(ready_frame.view.hit_rects, x, y), ControlId::Start);
+  }
+  const struct {
+    const char* name;
+    std::chrono::milliseconds after_the_change;  // from the first release to the second press
+    std::chrono::milliseconds double_click_time;
+    DialogKind dialog_after;
+  } cases[] = {
+      {"a double click", 50ms, 500ms, DialogKind::None},
+      {"just within the double-click time", 499ms, 500ms, DialogKind::None},
+      {"two clicks further apart", 500ms, 500ms, DialogKind::ConfirmStop},
+      {"a desktop with a longer double-click time", 600ms, 800ms, DialogKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    app = new_window_app(&answers);
+    app.double_click_time = c.double_click_time;
+    effects = RecordedEffects(app);
+    show(ready);
+    pointer_moved(app, effects, x, y);
+    left_button(app, effects, true, x, y);
+    effects.clock += 40ms;
+    left_button(app, effects, false, x, y);
+    effects.clock += c.after_the_change;
+    left_button(app, effects, true, x, y);
+    effects.clock += 40ms;
+    left_button(app, effects, false, x, y);
+    EXPECT_EQ(app.screen, Screen::Measuring);
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(app.dialog.kind, c.dialog_after);
+  }
 }
 
 // One step of the pointer: a move to, a press or a release at the centre of `at`; the pointer

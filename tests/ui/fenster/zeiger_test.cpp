@@ -23,10 +23,12 @@ constexpr int WIDTH = 800, HEIGHT = 600;
 class Frames : public WindowEffects {
  public:
   explicit Frames(WindowApp& app) : app_(&app) {}
-  void refresh() override { render_window(*app_, WIDTH, HEIGHT, MonotonicClock::time_point{}); }
+  void render() override { render_window(*app_, WIDTH, HEIGHT, MonotonicClock::time_point{}); }
+  void show() override {}
   void set_pointer_hand(bool) override {}
   void request_exit() override {}
   void open_url(const std::string&) override {}
+  MonotonicClock::time_point now() const override { return {}; }
 
  private:
   WindowApp* app_;
@@ -67,7 +69,7 @@ TEST(FollowPointer, MotionCrossingsAndButtonsSayWhereThePointerIs) {
   Frames frames(app);
   apply_all(app, {message::Hardware{sample_summary()}, message::PartStarted{Section::Graphics},
                   message::Scene{scene_update::Start{"Burnout", "llvmpipe", true}}});
-  frames.refresh();
+  frames.render();
   ASSERT_TRUE(app.view.scene_rect);
   const Rect scene = *app.view.scene_rect;
   // Whole pixels, as the server gives them.

@@ -161,6 +161,13 @@ class WindowRun : public ::testing::Test {
     return false;
   }
 
+  // Whether `holds` stays true the whole time, asked every 50 ms.
+  static bool throughout(std::chrono::milliseconds span, const std::function<bool()>& holds) {
+    for (const Clock::time_point end = Clock::now() + span; Clock::now() < end; std::this_thread::sleep_for(50ms))
+      if (!holds()) return false;
+    return true;
+  }
+
   // The pointer moved in steps, as a hand moves it, from a point beside the controls over each
   // of them in turn and back beside them. Over a control that control is drawn lit, the others
   // plain, and the pointer is the hand; beside them none is lit and the pointer is not the hand.
@@ -572,7 +579,8 @@ TEST_F(WindowRun, BetweenTwoScenesTheSceneAreaShowsItsColour) {
 
 // A click acts on the control under the pointer however the pointer got there, with no motion
 // in between: straight out of the scene picture onto Stop, from beside the window onto the stop
-// question's button, and onto the question that opened while the pointer stood over the picture.
+// question's button, and onto the question that opened while the pointer stood over the picture
+// once it has been seen.
 TEST_F(WindowRun, AClickActsWhereThePointerIsAfterAJump) {
   const std::optional<ChildPlace> area = ready_with_scenes();
   ASSERT_TRUE(area);
@@ -620,6 +628,9 @@ TEST_F(WindowRun, AClickActsWhereThePointerIsAfterAJump) {
   ASSERT_TRUE(into_the_picture()) << "the scene child window did not come back";
   x_->request_close(window_);  // the question opens over the pointer
   ASSERT_TRUE(within(20s, asks)) << "the stop was not asked for";
+  // Sooner than a double click after its buttons came under the pointer, a press would count
+  // for the picture that stood there: a person looks first.
+  std::this_thread::sleep_for(700ms);
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3) << "the question's Stop did not stop";
   expect_nothing_left();
@@ -646,6 +657,91 @@ TEST_F(WindowRun, HoverFollowsThePointerMovedInSteps) {
 
   click(asking, ControlId::StopConfirmed);
   EXPECT_EQ(program_->wait_for_exit(120s * QUORVALEN_TEST_TIME_FACTOR), 3);
+  expect_nothing_left();
+}
+
+// The pointer says what a click does from the first frame on: the window's own arrow before any
+// hover; the arrow again once Start, double-clicked, has made way for the Measuring screen under
+// the resting pointer, whose second click asked nothing; and the arrow over the dimmed screen
+// behind the stop question, whose Stop takes no click.
+TEST_F(WindowRun, ThePointerSaysWhatAClickDoes) {
+  start({{"QUORVALEN_TEST_MESSDAUER_MS", "300"}});  // the processor part alone takes minutes
+  window_ = window();
+  ASSERT_TRUE(wait_for_ready()) << "the Ready screen did not show";
+  const auto box = x_->box(window_);
+  ASSERT_TRUE(box);
+  const std::vector<UiMessage> measuring = {ready(), message::PartStarted{Section::Processor}};
+  const test_support::ReferenceFrame ready_frame = reference({ready()});
+  const test_support::ReferenceFrame measuring_frame = reference(measuring);
+  const test_support::ReferenceFrame asking = reference(measuring, Dialog{DialogKind::ConfirmStop});
+  const auto stop = test_support::centre_of(measuring_frame, ControlId::Stop);
+  ASSERT_TRUE(stop);
+  ASSERT_EQ(hit_test(ready_frame.hit_rects, stop->first, stop->second), ControlId::Start);
+  const std::pair<int, int> beside{stop->first, stop->second - 50};
+  ASSERT_EQ(hit_test(ready_frame.hit_rects, beside.first, beside.second), ControlId::None);
+  const std::pair<int, int> middle{static_cast<int>(box->width / 2), static_cast<int>(box->height / 2)};
+  std::optional<test_support::PointerShape> shape;
+  const auto pointer_is = [&](const std::optional<test_support::PointerShape>& expected) {
+    shape = x_->pointer_shape();
+    return shape && expected && *shape == *expected;
+  };
+  const auto named = [&] { return shape ? "\"" + shape->name + "\"" : std::string("unknown"); };
+
+  // Beside the window the root window's cursor; over the window before any hover its own one.
+  x_->move_pointer(window_, box->x >= 40 ? -40 : static_cast<int>(box->width) + 40, 40);
+  const std::optional<test_support::PointerShape> root = x_->pointer_shape();
+  ASSERT_TRUE(root) << "no XFIXES";
+  x_->move_pointer(window_, beside.first, beside.second);
+  std::this_thread::sleep_for(300ms);
+  const std::optional<test_support::PointerShape> first = x_->pointer_shape();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(x_->move_pointer_in_steps(window_, stop->first, stop->second));
+  std::optional<test_support::PointerShape> hand;
+  ASSERT_TRUE(within(10s, [&] { return (hand = x_->pointer_shape()) && *hand != *first; }))
+      << "no hand over Start";
+  ASSERT_TRUE(x_->move_pointer_in_steps(window_, beside.first, beside.second));
+  std::optional<test_support::PointerShape> arrow;
+  ASSERT_TRUE(within(10s, [&] { return (arrow = x_->pointer_shape()) && *arrow != *hand; }))
+      << "the hand stayed beside Start";
+  EXPECT_EQ(*first, *arrow) << "before any hover the window showed \"" << first->name << "\", not its arrow \""
+                            << arrow->name << "\"";
+  EXPECT_NE(*arrow, *root) << "the window's arrow is the root window's cursor";
+
+  // The second click lands on the Measuring screen's Stop, which stands where Start stood.
+  ASSERT_TRUE(x_->move_pointer_in_steps(window_, stop->first, stop->second));
+  ASSERT_TRUE(within(10s, [&] { return pointer_is(hand); })) << "no hand over Start";
+  x_->double_click(window_, stop->first, stop->second, 90ms);
+  const auto measures = [&] { return test_support::same_control(shown(), measuring_frame, ControlId::Stop); };
+  const auto asks = [&] { return test_support::same_control(shown(), asking, ControlId::StopConfirmed); };
+  ASSERT_TRUE(within(60s, [&] { return measures() || asks(); })) << "the double click on Start did not start";
+  EXPECT_TRUE(throughout(2s, measures)) << "the double click on Start asked to stop";
+  if (asks()) press("Escape");
+  keep("after_the_double_click");
+  EXPECT_TRUE(throughout(1s, [&] { return pointer_is(arrow); }))
+      << "the pointer resting where Start was clicked is " << named();
+  for (const std::pair<int, int>& at : {beside, *stop, middle, *stop}) {
+    ASSERT_TRUE(x_->move_pointer_in_steps(window_, at.first, at.second));
+    EXPECT_TRUE(throughout(500ms, [&] { return pointer_is(arrow); }))
+        << "over the Measuring screen at " << at.first << "," << at.second << " the pointer is " << named();
+  }
+
+  x_->request_close(window_);
+  ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
+  ASSERT_TRUE(x_->move_pointer_in_steps(window_, beside.first, beside.second));
+  ASSERT_TRUE(x_->move_pointer_in_steps(window_, stop->first, stop->second));
+  EXPECT_TRUE(throughout(1s, [&] {
+    return pointer_is(arrow) && test_support::same_control(shown(), asking, ControlId::Stop);
+  })) << "the dimmed Stop behind the question lights up, or the pointer over it is " << named();
+  keep("over_the_stop_behind_the_question");
+  click(asking, ControlId::Stop);
+  EXPECT_TRUE(throughout(1s, [&] {
+    const Leinwand now = shown();
+    return test_support::same_control(now, asking, ControlId::StopConfirmed) &&
+           test_support::same_control(now, asking, ControlId::KeepMeasuring);
+  })) << "a click on the dimmed Stop changed the question";
+
+  click(asking, ControlId::StopConfirmed);
+  EXPECT_EQ(program_->wait_for_exit(60s), 3);
   expect_nothing_left();
 }
 

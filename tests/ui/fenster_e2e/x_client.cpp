@@ -174,6 +174,12 @@ void XClient::click(std::uint64_t window, std::int32_t x, std::int32_t y) {
   XSync(d, False);
 }
 
+void XClient::double_click(std::uint64_t window, std::int32_t x, std::int32_t y, std::chrono::milliseconds between) {
+  click(window, x, y);
+  std::this_thread::sleep_for(between);
+  click(window, x, y);
+}
+
 void XClient::request_close(std::uint64_t window) {
   Display* d = as_display(display_);
   XEvent event{};

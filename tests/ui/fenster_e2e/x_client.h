@@ -2,6 +2,7 @@
 // back what the server shows, and sends real input through the XTEST extension.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ class XClient {
   std::optional<PointerShape> pointer_shape();
   // The pointer to a point of the window and a left click there.
   void click(std::uint64_t window, std::int32_t x, std::int32_t y);
+  // Two such clicks, the second pressed this long after the first was released.
+  void double_click(std::uint64_t window, std::int32_t x, std::int32_t y, std::chrono::milliseconds between);
   // What a window manager sends when the window's close button is pressed.
   void request_close(std::uint64_t window);
   // A move or a size change from outside the program, as a window manager that ignores the
