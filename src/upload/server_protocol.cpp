@@ -105,9 +105,7 @@ SendOutcome failed(std::string text, bool not_ready, bool file_at_fault) {
 }
 
 // The run stays as it is; only a change to its key entry lets it go.
-SendOutcome failed_on_key(std::string text) {
-  return SendOutcome{{}, SendFailed{std::move(text), false, false, true}};
-}
+SendOutcome failed_on_key(std::string text) { return SendOutcome{{}, SendFailed{std::move(text), false, false, true}}; }
 
 // Network, server and task troubles may pass. An address refused by the HTTP layer is a
 // fault of the build, not of the run file: that run stays too, and further sends now would

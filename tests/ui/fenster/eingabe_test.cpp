@@ -44,6 +44,14 @@ class Input : public ::testing::Test {
   void SetUp() override { STOP_REQUESTED.store(false); }
   void TearDown() override { STOP_REQUESTED.store(false); }
 
+  // A new window with the state the messages leave, drawn once; nothing stopped or answered yet.
+  void start_over(std::vector<UiMessage> messages) {
+    STOP_REQUESTED.store(false);
+    answers.clear();
+    app = new_window_app(&answers);
+    effects = RecordedEffects(app);
+    show(std::move(messages));
+  }
   // A window with the state the messages leave, drawn once.
   void show(std::vector<UiMessage> messages) {
     apply_all(app, std::move(messages));
@@ -159,12 +167,18 @@ TEST_F(Input, HoverFollowsThePointerExceptOnTheBusyScreens) {
   EXPECT_EQ(effects.renders, before);  // nothing to redraw
 }
 
-// The centre of a control in the frame that the messages, and the dialog over them, draw.
-std::pair<float, float> centre_in(std::vector<UiMessage> messages, Dialog dialog, ControlId id) {
+// The window with the frame that the messages, and the dialog over them, draw.
+WindowApp frame_of(std::vector<UiMessage> messages, Dialog dialog = {}) {
   WindowApp frame = new_window_app();
   apply_all(frame, std::move(messages));
   frame.dialog = dialog;
   render_window(frame, 800, 600, T0);
+  return frame;
+}
+
+// The centre of a control in that frame.
+std::pair<float, float> centre_in(std::vector<UiMessage> messages, Dialog dialog, ControlId id) {
+  const WindowApp frame = frame_of(std::move(messages), dialog);
   for (const HitRect& r : frame.view.hit_rects)
     if (r.id == id) return {r.x + r.w / 2, r.y + r.h / 2};
   ADD_FAILURE() << "not drawn: " << static_cast<int>(id);
@@ -186,14 +200,11 @@ TEST_F(Input, HoverFollowsWhatChangesUnderAStillPointer) {
     std::function<void()> change;
     ControlId lit_after;
   } cases[] = {
+      // clang-format off
       {"Start clicked", ready, {}, centre_in(ready, {}, ControlId::Start),
        [this] { click(ControlId::Start); }, ControlId::None},
       {"Enter on Start, then the run's first message", ready, {}, centre_in(ready, {}, ControlId::Start),
-       [this] {
-         key_pressed(app, effects, Key::Enter);
-         receive(measuring());
-       },
-       ControlId::None},
+       [this] { key_pressed(app, effects, Key::Enter); receive(measuring()); }, ControlId::None},
       {"the stop question closed with Escape over Keep measuring", measuring_screen, stop_question,
        centre_in(measuring_screen, stop_question, ControlId::KeepMeasuring),
        [this] { key_pressed(app, effects, Key::Escape); }, ControlId::None},
@@ -209,13 +220,11 @@ TEST_F(Input, HoverFollowsWhatChangesUnderAStillPointer) {
       {"the result page's button appears under the pointer", {hardware(), message::Findings{}}, {},
        centre_in({hardware(), sent("https://q.example/r/R")}, {}, ControlId::OpenResultPage),
        [this] { receive(sent("https://q.example/r/R")); }, ControlId::OpenResultPage},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    STOP_REQUESTED.store(false);
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(c.state);
+    start_over(c.state);
     app.dialog = c.dialog;
     effects.render();
     pointer_moved(app, effects, c.pointer.first, c.pointer.second);
@@ -241,15 +250,14 @@ TEST_F(Input, TheScreenBehindADialogTakesNoPointer) {
     DialogKind dialog;
   } cases[] = {
       {"the stop question", {hardware(), measuring()}, true, DialogKind::ConfirmStop},
-      {"the graphics question", {hardware(), measuring(), message::AskGraphics{10, 30}}, false,
+      {"the graphics question",
+       {hardware(), measuring(), message::AskGraphics{10, 30}},
+       false,
        DialogKind::GraphicsQuestion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    answers.clear();
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(c.state);
+    start_over(c.state);
     if (c.close_first) close_requested(app, effects);
     ASSERT_EQ(app.dialog.kind, c.dialog);
     move_to(ControlId::Stop);  // the panel's Stop, dimmed behind the dialog
@@ -268,12 +276,7 @@ TEST_F(Input, ASecondClickSoonerThanADoubleClickDoesNotActOnWhatCameUnderThePoin
   using namespace std::chrono_literals;
   const std::vector<UiMessage> ready = {hardware()};
   const auto [x, y] = centre_in({hardware(), measuring()}, {}, ControlId::Stop);
-  {
-    WindowApp ready_frame = new_window_app();
-    apply_all(ready_frame, ready);
-    render_window(ready_frame, 800, 600, T0);
-    ASSERT_EQ(hit_test(ready_frame.view.hit_rects, x, y), ControlId::Start);
-  }
+  ASSERT_EQ(hit_test(frame_of(ready).view.hit_rects, x, y), ControlId::Start);
   const struct {
     const char* name;
     std::chrono::milliseconds after_the_change;  // from the first release to the second press
@@ -287,11 +290,8 @@ TEST_F(Input, ASecondClickSoonerThanADoubleClickDoesNotActOnWhatCameUnderThePoin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    answers.clear();
-    app = new_window_app(&answers);
+    start_over(ready);
     app.double_click_time = c.double_click_time;
-    effects = RecordedEffects(app);
-    show(ready);
     pointer_moved(app, effects, x, y);
     left_button(app, effects, true, x, y);
     effects.clock += 40ms;
@@ -382,11 +382,7 @@ TEST_F(Input, PressAndReleaseActWhereTheButtonEventsAre) {
   };
   for (const PointerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    STOP_REQUESTED.store(false);
-    answers.clear();
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(c.state);
+    start_over(c.state);
     for (const PointerStep& s : c.steps) {
       switch (s.step) {
         case Move: move_to(s.at); break;
@@ -440,11 +436,7 @@ TEST_F(Input, EveryControlActsTheSameHoweverThePointerCame) {
       {"Stopped", {hardware(), measuring(), message::Stopped{}}, false},
   };
   const auto click_on = [&](const auto& state, ControlId id, bool jumped) {
-    STOP_REQUESTED.store(false);
-    answers.clear();
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(state.state);
+    start_over(state.state);
     if (state.close_first) close_requested(app, effects);
     if (jumped) {
       pointer_moved(app, effects, 1, 1);
@@ -458,9 +450,7 @@ TEST_F(Input, EveryControlActsTheSameHoweverThePointerCame) {
                    app.scenes_off, effects.exit_requested, app.exit_code,  effects.opened};
   };
   for (const auto& state : states) {
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(state.state);
+    start_over(state.state);
     if (state.close_first) close_requested(app, effects);
     const std::vector<HitRect> drawn = app.view.hit_rects;
     ASSERT_FALSE(drawn.empty()) << state.name;
@@ -517,10 +507,7 @@ TEST_F(Input, KeysReachOnlyTheControlsTheScreenDraws) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    answers.clear();
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(c.state);
+    start_over(c.state);
     key_pressed(app, effects, c.key);
     EXPECT_EQ(app.screen, c.screen_after);
     EXPECT_EQ(app.dialog.kind, c.dialog_after);
@@ -557,9 +544,7 @@ TEST_F(Input, TheCloseRequestActsByScreen) {
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show(c.state);
+    start_over(c.state);
     close_requested(app, effects);
     EXPECT_EQ(effects.exit_requested, c.exit_code.has_value());
     if (c.exit_code) {
@@ -608,10 +593,7 @@ TEST_F(Input, ClosingWhileSendingEndsWithZeroOnlyWhenConfirmed) {
 
 TEST_F(Input, TheGraphicsQuestionIsAnsweredByItsButtons) {
   for (const bool proceed : {true, false}) {
-    answers.clear();
-    app = new_window_app(&answers);
-    effects = RecordedEffects(app);
-    show({hardware(), measuring(), message::AskGraphics{10, 30}});
+    start_over({hardware(), measuring(), message::AskGraphics{10, 30}});
     click(proceed ? ControlId::Continue : ControlId::SkipGraphics);
     EXPECT_EQ(app.dialog.kind, DialogKind::None);
     ASSERT_EQ(answers.size(), 1u);

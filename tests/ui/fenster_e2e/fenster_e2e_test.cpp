@@ -697,8 +697,7 @@ TEST_F(WindowRun, ThePointerSaysWhatAClickDoes) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(x_->move_pointer_in_steps(window_, stop->first, stop->second));
   std::optional<test_support::PointerShape> hand;
-  ASSERT_TRUE(within(10s, [&] { return (hand = x_->pointer_shape()) && *hand != *first; }))
-      << "no hand over Start";
+  ASSERT_TRUE(within(10s, [&] { return (hand = x_->pointer_shape()) && *hand != *first; })) << "no hand over Start";
   ASSERT_TRUE(x_->move_pointer_in_steps(window_, beside.first, beside.second));
   std::optional<test_support::PointerShape> arrow;
   ASSERT_TRUE(within(10s, [&] { return (arrow = x_->pointer_shape()) && *arrow != *hand; }))
@@ -729,9 +728,9 @@ TEST_F(WindowRun, ThePointerSaysWhatAClickDoes) {
   ASSERT_TRUE(wait_for_control(asking, ControlId::StopConfirmed)) << "the stop was not asked for";
   ASSERT_TRUE(x_->move_pointer_in_steps(window_, beside.first, beside.second));
   ASSERT_TRUE(x_->move_pointer_in_steps(window_, stop->first, stop->second));
-  EXPECT_TRUE(throughout(1s, [&] {
-    return pointer_is(arrow) && test_support::same_control(shown(), asking, ControlId::Stop);
-  })) << "the dimmed Stop behind the question lights up, or the pointer over it is " << named();
+  EXPECT_TRUE(
+      throughout(1s, [&] { return pointer_is(arrow) && test_support::same_control(shown(), asking, ControlId::Stop); }))
+      << "the dimmed Stop behind the question lights up, or the pointer over it is " << named();
   keep("over_the_stop_behind_the_question");
   click(asking, ControlId::Stop);
   EXPECT_TRUE(throughout(1s, [&] {
