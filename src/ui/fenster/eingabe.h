@@ -54,7 +54,8 @@ void pointer_moved(WindowApp& app, WindowEffects& effects, float x, float y);
 void pointer_left(WindowApp& app, WindowEffects& effects);
 // The left button at the point the button event gives; a press and a release on the same
 // control press it. While a dialog is open only its buttons react; a press on a control that a
-// change of screen brought under the pointer within the double-click time does not count.
+// change of screen or dialog brought under the pointer less than a double click before does not
+// count.
 void left_button(WindowApp& app, WindowEffects& effects, bool pressed, float x, float y);
 
 enum class Key { Enter, Escape };
